@@ -304,6 +304,12 @@ void GameApplication::SetNoUnitLostObjective()
         mission->SetNoUnitLostObjective(true);
 }
 
+int GameApplication::GetTransporterEscortState() const
+{
+    const SinglePlayerMission* mission = GetMission();
+    return mission ? mission->GetTransporterEscortState() : -1;
+}
+
 TransporterUnit* GameApplication::GetMissionTransporter() const
 {
     const SinglePlayerMission* mission = GetMission();

@@ -394,8 +394,8 @@ public:
     float GetGameSpeed() const override;
     // On the blink list (EntityBlinkList), told to the event log.
     void BlinkEntity(const char* name, bool enable, const Vector& colour, float speed) override;
-    // The mission's transporter carries no escort objects yet: -1.
-    int GetTransporterEscortState() const override { return -1; }
+    // The mission's transporter past its escort objects (-1 without one).
+    int GetTransporterEscortState() const override;
     // The campaign mission's objective (nothing outside one).
     void SetNoUnitLostObjective() override;
     // The campaign mission's transporter unit (null: none).

@@ -130,6 +130,18 @@ bool LevelTransporter::HasArrived() const
     return unit && unit->HasArrived();
 }
 
+bool LevelTransporter::AttachEscortObject(const Entity* object)
+{
+    TransporterUnit* unit = unit_.Get();
+    return unit && unit->AttachEscortObject(object);
+}
+
+int LevelTransporter::CountActiveEscortObjects() const
+{
+    const TransporterUnit* unit = unit_.Get();
+    return unit ? unit->CountActiveEscortObjects() : 0;
+}
+
 void LevelTransporter::DeleteEntity()
 {
     TransporterUnit* unit = unit_.Get();

@@ -42,6 +42,8 @@ public:
     void Update() override;
     bool HasArrived() const override;
     bool GetPosition(Vector& out) const override;
+    bool AttachEscortObject(const Entity* object) override;
+    int CountActiveEscortObjects() const override;
     void DeleteEntity() override;
     bool WriteState(FileWriter& out) const override;
     bool ReadState(FileReader& in) override;

@@ -24,8 +24,10 @@ std::string PlainText(const char* text)
 
 std::string SubtitleText(const char* voice, const char* otherwise = nullptr)
 {
-    const char16_t* text =
-        gStringManager ? gStringManager->GetString(voice, gStringManager->GetTextLanguage(), nullptr, false) : nullptr;
+    // A line without a voice id carries only the designer's text: nothing to look up.
+    const char16_t* text = gStringManager && voice && *voice
+                               ? gStringManager->GetString(voice, gStringManager->GetTextLanguage(), nullptr, false)
+                               : nullptr;
     if (!text || !*text)
         return PlainText(otherwise && *otherwise ? otherwise : voice);
     std::string plain;

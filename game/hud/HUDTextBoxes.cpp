@@ -155,7 +155,8 @@ void SpeechBox::ApplyVisibility(bool visible, bool immediate)
 {
     FadeVisibility(*this, visible, immediate, 0.15f, UIACTIONFLAG_INVHALFSINE, UIACTIONFLAG_HALFSINE);
     arrow_->RemoveAllActions();
-    if (!visible)
+    // The arrow pulses only on a line that waits for the player's tap; a timed line hides it.
+    if (!visible || mode_ != 1)
         return;
     constexpr uint32_t kPulse = UIACTIONFLAG_REPEAT | UIACTIONFLAG_SINE;
     arrow_->ChangeLinearColor(0.3f, Vector(1.2f, 1.2f, 1.2f, 0.0f), kPulse);

@@ -55,6 +55,11 @@ public:
     virtual bool HasArrived() const = 0;
     // Where it is; false when it has no entity (the way's ribbon then waits).
     virtual bool GetPosition(Vector& /*out*/) const { return false; }
+    // An object the squad must see it past, active until it has passed the
+    // way's point nearest to the object; false when refused (logged).
+    virtual bool AttachEscortObject(const Entity* object) = 0;
+    // Its escort objects it has not passed yet.
+    virtual int CountActiveEscortObjects() const = 0;
     // Its entity goes (the transporter is gone afterwards).
     virtual void DeleteEntity() = 0;
     // Its checkpoint block: its properties in the solid form.

@@ -37,6 +37,7 @@ namespace {
 constexpr const char* kStartFlag = "START_NODE";
 constexpr const char* kTransporterFlag = "GRAPH_START";
 constexpr const char* kObjectiveSet = "OBJECTIVE";
+constexpr const char* kEscortSet = "ESCORT";
 constexpr const char* kStartSequence = "Start";
 constexpr const char* kDiversityAchievement = "DiversityIsFun";
 constexpr const char* kEnvironmentAnimation = "enviro";
@@ -286,9 +287,12 @@ void SinglePlayerMission::SetUp(bool restoring)
     triggers_.Release();
 
     DynArray<Entity*> towerMarkers;
+    DynArray<Entity*> escorts;
     DynArray<PickupMarker> pickups;
     for (Entity* entity = Entity::GetFirstEntity(); entity; entity = entity->GetNextEntity()) {
         const uint32_t type = entity->GetType();
+        if (InSetNamed(entity, kEscortSet))
+            escorts.Add(entity);
         if (type == ENTITY_VKT_TOWERMARKER) {
             towerMarkers.Add(entity);
         } else if (type == ENTITY_FLAG && entity->GetName()) {
@@ -324,6 +328,9 @@ void SinglePlayerMission::SetUp(bool restoring)
     }
     for (Entity* marker : towerMarkers)
         AddTowerMarker(marker, pickups);
+    if (transporter_)
+        for (const Entity* escort : escorts)
+            transporter_->AttachEscortObject(escort);
     if (restoring)
         return;
     for (SafePointer<Entity>& trigger : triggers_)
@@ -457,6 +464,13 @@ void SinglePlayerMission::StartMission()
 void SinglePlayerMission::Start(int)
 {
     StartMission();
+}
+
+int SinglePlayerMission::GetTransporterEscortState() const
+{
+    if (!transporter_)
+        return -1;
+    return transporter_->CountActiveEscortObjects() > 0 ? 1 : 0;
 }
 
 // --- the step --------------------------------------------------------------------------------------------

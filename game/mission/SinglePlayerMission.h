@@ -22,6 +22,8 @@
 // "StartObjectiveTowersCount" u32, "AbilitiesUsed" (44 bytes),
 // "InitialSquadSetFlag", "DiversityAchievementFlag" bool,
 // "TacticalMarkerDefs" (records of "FlagName", "LangText", "DebugString").
+// The entities of the scene's set "ESCORT" are attached to the transporter
+// as its escort objects, at every set-up (a restore's too).
 // Its checkpoint block (WriteState): u32 trigger count and one solid block
 // per trigger (size 0 for a trigger without a component), a byte for the
 // transporter (1 and its block, or 0), u32 entry count and two bytes per
@@ -148,6 +150,9 @@ public:
     int GetTriggerCount() const { return triggers_.Count(); }
     // The escorted transporter; null when the level has none.
     MissionTransporter* GetTransporter() const { return transporter_.get(); }
+    // The transporter's escort: -1 the level has no transporter, 0 it is
+    // past every escort object (the scene's "ESCORT" set), 1 some are ahead.
+    int GetTransporterEscortState() const;
     // The trigger component of that name (any case) switched on or off
     // (refire: an entity already inside fires it again). False, with an
     // error line, when no trigger has that name.

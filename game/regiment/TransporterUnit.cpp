@@ -55,6 +55,7 @@ TransporterUnit::TransporterUnit()
 TransporterUnit::~TransporterUnit()
 {
     hazards_.Release();
+    escorts_.Release();
 }
 
 TOVRIN_CLASS_DESCRIPTOR(TransporterUnit, "TransporterUnit", GameEntity)
@@ -242,7 +243,12 @@ void TransporterUnit::Update()
     if (!active_)
         return;
     const bool wasThere = HasArrived();
+    const float before = GetProgress();
     distanceComplete_ = std::min(distanceComplete_ + speed_ * BattleClock::GameplayStep(), fullPathDistance_);
+    const float after = GetProgress();
+    for (const EscortObject& escort : escorts_)
+        if (escort.threshold > before && escort.threshold <= after)
+            gBattleEventLog.Record("transporter past escort %s at %.2f", escort.name.c_str(), double(escort.threshold));
     if (!wasThere && HasArrived())
         gBattleEventLog.Record("transporter arrived %.1f", double(fullPathDistance_));
     const int64_t now = BattleClock::GameNow();
@@ -296,6 +302,40 @@ void TransporterUnit::UpdateHazards()
         // The last entry takes this place and is examined next.
         hazards_.RemoveAtSwap(i);
     }
+}
+
+// --- escort objects ---------------------------------------------------------------------------------------------
+
+bool TransporterUnit::AttachEscortObject(const Entity* object)
+{
+    const FlagEntity* start = startFlag_.Get();
+    if (!object || !start) {
+        gConsole.PrintErrorf(CHANNEL_GAME, "TransporterUnit: escort object %s refused: %s",
+                             object && object->GetName() ? object->GetName() : "(none)",
+                             object ? "the transporter has no way" : "no entity");
+        return false;
+    }
+    const float nearest = start->GetPathPositionNearestToGlobalPoint(0, object->GetGlobalPosition(), nullptr);
+    AttachEscortObject(object->GetName(), fullPathDistance_ > 0.0f ? nearest / fullPathDistance_ : 0.0f);
+    return true;
+}
+
+void TransporterUnit::AttachEscortObject(const char* name, float threshold)
+{
+    EscortObject& escort = escorts_.AddDefault();
+    escort.name = name;
+    escort.threshold = std::clamp(threshold, 0.0f, 1.0f);
+    gBattleEventLog.Record("transporter escort %s at %.2f", escort.name.c_str(), double(escort.threshold));
+}
+
+int TransporterUnit::CountActiveEscortObjects() const
+{
+    const float progress = GetProgress();
+    int active = 0;
+    for (const EscortObject& escort : escorts_)
+        if (progress < escort.threshold)
+            ++active;
+    return active;
 }
 
 // --- queries ---------------------------------------------------------------------------------------------------------

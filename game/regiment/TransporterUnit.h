@@ -14,6 +14,14 @@
 // until the transporter is 40 past that point. The list is checked once a
 // second on the game clock, and whenever the transporter starts or stops.
 //
+// Escort objects: named places of the level the squad must see it past
+// (the mission attaches the scene's "ESCORT" entities). Each holds the
+// progress of the way (0 to 1) at which the transporter is past it, the
+// progress of the way's point nearest to the object; it stays active until
+// the transporter's progress has reached that threshold, and the event log
+// tells when it is passed. They are not saved: a restore attaches them
+// again, and the saved distance tells which are still active.
+//
 // Reflected as "TransporterUnit" on "GameEntity" ("Type" 8, family flags 8
 // and 16): its own properties, in order: "Active", "Visible" bool,
 // "HazzardCount" u32, "Start_Flag", "End_Flag" entity references,
@@ -25,6 +33,7 @@
 
 #include "core/containers/DynArray.h"
 #include "core/containers/SafePointer.h"
+#include "core/text/NameString.h"
 
 #include <cstdint>
 
@@ -78,6 +87,17 @@ public:
     Tower* GetHazard(int index) const { return hazards_[index].tower.Get(); }
     float GetHazardClearDistance(int index) const { return hazards_[index].clearDistance; }
 
+    // --- escort objects ------------------------------------------------------------------------------
+    // Attached at the threshold of the way's point nearest to the entity.
+    // Refused (false, with an error line) without an entity or a way.
+    bool AttachEscortObject(const Entity* object);
+    // Attached at the given threshold, clamped into 0-1.
+    void AttachEscortObject(const char* name, float threshold);
+    void ClearEscortObjects() { escorts_.Clear(); }
+    int GetEscortObjectCount() const { return escorts_.Count(); }
+    // The escort objects whose threshold its progress has not reached yet.
+    int CountActiveEscortObjects() const;
+
     // --- queries ---------------------------------------------------------------------------------------
     // It has covered its whole way (a way of length 0 at once); never
     // without a way.
@@ -104,6 +124,10 @@ private:
         SafePointer<Tower> tower;
         float clearDistance = 0.0f;
     };
+    struct EscortObject {
+        NameString name;
+        float threshold = 0.0f;
+    };
 
     // The entity at the covered distance, facing along the way.
     void PlaceOnWay();
@@ -126,6 +150,7 @@ private:
 
     // --- state ---------------------------------------------------------------------------------------------
     DynArray<Hazard> hazards_;
+    DynArray<EscortObject> escorts_;
     int64_t nextHazardCheck_ = 0;  // game clock
     bool flying_ = false;
 };

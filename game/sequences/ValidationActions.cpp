@@ -2,6 +2,7 @@
 
 #include "game/gameplay/Abilities.h"
 #include "game/gameplay/Ability.h"
+#include "game/gameplay/BattleEventLog.h"
 #include "game/gameplay/BattleServices.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameEntity.h"
@@ -23,11 +24,24 @@
 #include "scene/EntityTypes.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 constexpr int kWaiting = SEQUENCEACTION_RUNNING;
 constexpr int kDone = SEQUENCEACTION_FINISHED;
+
+// A wait that lets its track go tells the event log which wait it was
+// ("sequence wait ValidateBuyNUnits done").
+int Finished(const SequenceAction& action)
+{
+    const char* name = action.GetClassName();
+    const char* prefix = "SequenceAction";
+    if (name && std::strncmp(name, prefix, std::strlen(prefix)) == 0)
+        name += std::strlen(prefix);
+    gBattleEventLog.Record("sequence wait %s done", name ? name : "?");
+    return kDone;
+}
 
 HQPanel* CurrentHQPanel()
 {
@@ -74,7 +88,7 @@ int SequenceActionValidateRoadConnections::OnTick(Sequence*, float, float, bool)
         return kWaiting;
     for (const PathElement* point : points_)
         if (point && path->IsOnRoute(point))
-            return kDone;
+            return Finished(*this);
     return kWaiting;
 }
 
@@ -88,7 +102,7 @@ int SequenceActionValidateSquadHealth::OnTick(Sequence*, float, float, bool)
         if (const GameEntity* unit = squad->GetUnit(i); unit && unit->GetHP() < min_ * unit->GetMaxHP())
             weak = true;
     if (!weak)
-        return kDone;
+        return Finished(*this);
     if (gGameSession && gGameSession->GetAbilityCount(ABILITY_REPAIR) == 0)
         gGameSession->SetAbilityCount(ABILITY_REPAIR, 1);
     return kWaiting;
@@ -106,7 +120,8 @@ int SequenceActionValidateUnitSwitch::OnTick(Sequence*, float, float, bool)
 {
     if (!checkFirstUnitHasMostHp_) {
         const HQPanel* panel = CurrentHQPanel();
-        return panel && panel->GetSwapCount() != switchCountAtBegin_ && panel->IsReordering() ? kDone : kWaiting;
+        return panel && panel->GetSwapCount() != switchCountAtBegin_ && panel->IsReordering() ? Finished(*this)
+                                                                                              : kWaiting;
     }
     const BattleSquad* squad = PlayerSquad();
     if (!squad || squad->GetUnitCount() == 0)
@@ -115,7 +130,7 @@ int SequenceActionValidateUnitSwitch::OnTick(Sequence*, float, float, bool)
     for (int i = 1; first && i < squad->GetUnitCount(); ++i)
         if (const GameEntity* unit = squad->GetUnit(i); unit && unit->GetHP() > first->GetHP())
             return kWaiting;
-    return kDone;
+    return Finished(*this);
 }
 
 // --- buying and money ----------------------------------------------------------------------------------------------
@@ -129,12 +144,12 @@ int SequenceActionValidateBuyNUnits::OnTick(Sequence*, float, float, bool)
 {
     if (!gGameSession)
         return kWaiting;
-    return uint32_t(gGameSession->GetUnitsBought()) < boughtAtBegin_ + n_ ? kWaiting : kDone;
+    return uint32_t(gGameSession->GetUnitsBought()) < boughtAtBegin_ + n_ ? kWaiting : Finished(*this);
 }
 
 int SequenceActionValidateAndWaitForMoney::OnTick(Sequence*, float, float, bool)
 {
-    return gGameSession && gGameSession->GetResources() >= money_ ? kDone : kWaiting;
+    return gGameSession && gGameSession->GetResources() >= money_ ? Finished(*this) : kWaiting;
 }
 
 // --- unit count ----------------------------------------------------------------------------------------------------
@@ -144,17 +159,17 @@ int SequenceActionValidateUnitCount::OnTick(Sequence*, float, float, bool)
     const uint32_t kind = GetUnitTypeFromName(unitType_.c_str());
     if (kind >= UNIT_KIND_COUNT) {
         gConsole.PrintErrorf(CHANNEL_LEVEL, "ValidateUnitCount: Couldn't find unit type: %s", unitType_.c_str());
-        return kDone;
+        return Finished(*this);
     }
     const BattleSquad* squad = PlayerSquad();
     if (!squad) {
         gConsole.PrintErrorf(CHANNEL_LEVEL, "ValidateUnitCount: No squad found.");
-        return kDone;
+        return Finished(*this);
     }
     if (CountSquadUnitsOfKind(*squad, int(kind)) >= acceptStep_)
         return kWaiting;
     StartMissionSequence(ifYes_);
-    return kDone;
+    return Finished(*this);
 }
 
 // --- abilities -----------------------------------------------------------------------------------------------------
@@ -174,7 +189,7 @@ int SequenceActionWaitForAbility::OnTick(Sequence*, float, float, bool)
     if (kind_ < 0 || CountActiveAbilities(kind_) == 0)
         return kWaiting;
     StartMissionSequence(sequence_);
-    return kDone;
+    return Finished(*this);
 }
 
 void SequenceActionValidateAbilityPlacedOnMarker::OnBegin(Sequence*, bool)
@@ -203,7 +218,7 @@ void SequenceActionValidateAbilityPlacedOnMarker::OnBegin(Sequence*, bool)
 int SequenceActionValidateAbilityPlacedOnMarker::OnTick(Sequence*, float, float, bool)
 {
     if (kind_ < 0 || kind_ >= ABILITY_KIND_COUNT)
-        return kDone;
+        return Finished(*this);
     if (gGameSession && gGameSession->GetAbilityCount(kind_) < count_)
         gGameSession->SetAbilityCount(kind_, gGameSession->GetAbilityCount(kind_) + 1);
     for (int i = 0; i < gAbilities.GetCount(); ++i) {
@@ -214,7 +229,7 @@ int SequenceActionValidateAbilityPlacedOnMarker::OnTick(Sequence*, float, float,
         if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= range_) {
             if (gGameSession)
                 gGameSession->SetAbilityPlacingBlock(false, -1, NameString(), 0.0f);
-            return kDone;
+            return Finished(*this);
         }
     }
     return kWaiting;
@@ -262,7 +277,7 @@ void SequenceActionValidateUnitUpgraded::OnBegin(Sequence*, bool)
 
 int SequenceActionValidateUnitUpgraded::OnTick(Sequence*, float, float, bool)
 {
-    return gGameSession && gGameSession->GetUnitsUpgraded() > upgradedAtBegin_ ? kDone : kWaiting;
+    return gGameSession && gGameSession->GetUnitsUpgraded() > upgradedAtBegin_ ? Finished(*this) : kWaiting;
 }
 
 bool SequenceActionValidateUnitUpgraded::SaveState(OutputStream& stream, Time clockNow) const
@@ -286,7 +301,7 @@ void SequenceActionValidateSupplyActiveAbilitySwitch::OnBegin(Sequence*, bool)
 
 int SequenceActionValidateSupplyActiveAbilitySwitch::OnTick(Sequence*, float, float, bool)
 {
-    return gGameSession && gGameSession->GetSupplySwitchCount() > switchesAtBegin_ ? kDone : kWaiting;
+    return gGameSession && gGameSession->GetSupplySwitchCount() > switchesAtBegin_ ? Finished(*this) : kWaiting;
 }
 
 bool SequenceActionValidateSupplyActiveAbilitySwitch::SaveState(OutputStream& stream, Time clockNow) const
@@ -307,35 +322,35 @@ bool SequenceActionValidateSupplyActiveAbilitySwitch::LoadState(InputStream& str
 
 namespace {
 
-int SettledInMode(int mode)
+int SettledInMode(const SequenceAction& action, int mode)
 {
     MissionActionHost* host = GetMissionActionHost();
     const bool switching = host && host->IsCameraSwitching();
-    return MissionCameraMode() == mode && !switching ? kDone : kWaiting;
+    return MissionCameraMode() == mode && !switching ? Finished(action) : kWaiting;
 }
 
 }  // namespace
 
 int SequenceActionValidateTacticalExit::OnTick(Sequence*, float, float, bool)
 {
-    return SettledInMode(1);
+    return SettledInMode(*this, 1);
 }
 
 int SequenceActionValidateTacticalEnter::OnTick(Sequence*, float, float, bool)
 {
-    return SettledInMode(2);
+    return SettledInMode(*this, 2);
 }
 
 int SequenceActionValidateOpenHQPanel::OnTick(Sequence*, float, float, bool)
 {
     const MainScreen* screen = MainScreen::GetCurrent();
-    return screen && screen->GetHQPanel() && screen->IsHQPanelOpen() ? kDone : kWaiting;
+    return screen && screen->GetHQPanel() && screen->IsHQPanelOpen() ? Finished(*this) : kWaiting;
 }
 
 int SequenceActionValidateCloseHQPanel::OnTick(Sequence*, float, float, bool)
 {
     const MainScreen* screen = MainScreen::GetCurrent();
-    return screen && screen->GetHQPanel() && !screen->IsHQPanelOpen() ? kDone : kWaiting;
+    return screen && screen->GetHQPanel() && !screen->IsHQPanelOpen() ? Finished(*this) : kWaiting;
 }
 
 // --- entity health -------------------------------------------------------------------------------------------------
@@ -381,7 +396,7 @@ int SequenceActionValidateEntityHp::OnTick(Sequence*, float, float, bool)
     }
     if (notFound_) {
         gConsole.PrintErrorf(CHANNEL_SCRIPT, "SequenceActionValidateEntityHp: entity not found. Skipping...");
-        return kDone;
+        return Finished(*this);
     }
     if (squadIndex_ >= 0) {
         const BattleSquad* squad = PlayerSquad();
@@ -390,20 +405,20 @@ int SequenceActionValidateEntityHp::OnTick(Sequence*, float, float, bool)
             gConsole.PrintErrorf(CHANNEL_SCRIPT,
                                  "SequenceActionValidateEntityHp: unit index %u while squad size is %u. Skipping...",
                                  uint32_t(squadIndex_), size);
-            return kDone;
+            return Finished(*this);
         }
         holder = squad->GetUnit(squadIndex_);
     }
     if (!holder || holder->GetMaxHP() == 0.0f) {
         gConsole.PrintErrorf(CHANNEL_SCRIPT,
                              "SequenceActionValidateEntityHp: max hp of selected entity is equal to zero! Skipping...");
-        return kDone;
+        return Finished(*this);
     }
     const float percent = holder->GetHP() * 100.0f / holder->GetMaxHP();
     if (greater_ ? value_ >= percent : value_ <= percent)
         return kWaiting;
     StartMissionSequence(sequence_);
-    return kDone;
+    return Finished(*this);
 }
 
 // --- transporter ---------------------------------------------------------------------------------------------------
@@ -411,5 +426,5 @@ int SequenceActionValidateEntityHp::OnTick(Sequence*, float, float, bool)
 int SequenceActionWaitUntilTransportedSafe::OnTick(Sequence*, float, float, bool)
 {
     MissionActionHost* host = GetMissionActionHost();
-    return host && host->GetTransporterEscortState() == 0 ? kDone : kWaiting;
+    return host && host->GetTransporterEscortState() == 0 ? Finished(*this) : kWaiting;
 }

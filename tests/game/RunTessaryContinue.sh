@@ -3,7 +3,8 @@
 # with the seed until past its checkpoint ("GateCheckpoint", before the
 # gate) and the run ends there (--frames), as a player who quits in the
 # middle; a second run with --continue takes the level up again from the
-# checkpoint and plays it to its end. The second run's log tells the
+# checkpoint and plays it to its end with the player's orders (the squad
+# that drives on without them is lost). The second run's log tells the
 # continue with the squad (units and their hit points), the money, the
 # score and the standing towers that the first run's log told when it
 # saved, and the level is won; the towers destroyed count towards the
@@ -15,6 +16,7 @@
 set -euo pipefail
 tessary=$1
 pack=$2
+orders=$3
 source "$(dirname "$0")/DemoMissionRun.sh"
 
 # The first run: past the checkpoint, then the process ends.
@@ -30,7 +32,7 @@ cp -r "$work/first-documents/." "$work/cut-documents/"
 # The second run continues on the same documents and device.
 "$tessary" --data "$pack" --documents "$work/first-documents" --device "$work/first-device" --no-startup-delay \
     --continue --fixed-step --seed 2024 --log-file "$work/second.txt" --frames 6000 --quit-after-mission 3 \
-    --event-log "$work/second.log" > "$work/second.out" 2>&1 || {
+    --input "$orders" --event-log "$work/second.log" > "$work/second.out" 2>&1 || {
     echo "tessary (continue) exited with status $?"; tail -20 "$work/second.out"; exit 1; }
 grep -q "^0 continue scene=DemoMission chain=0 level=1$" "$work/second.log" || {
     echo "the second run did not continue the level"; head "$work/second.log"; exit 1; }

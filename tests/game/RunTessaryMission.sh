@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end: the demo mission (tessary --level DemoMission) played headless
 # to its end in fixed steps (one logic step per frame, whatever the wall
-# clock), told by the event log. A run with the seed tells the stored
+# clock) with the player's orders (data/input/DemoMissionOrders.input: the
+# squad that drives in without them is lost), told by the event log. A run with the seed tells the stored
 # mission step for step (tests/game/mission/data/DemoMission.log, written by
 # an earlier run: a mission that did not repeat would differ from it;
 # TESSARY_WRITE_EXPECTED=1 stores the run's log instead): the towers
@@ -15,23 +16,24 @@
 # opened) does not change the orders' run; the win's results are checked in
 # the log and in the profile's files, and the score stored is the one the
 # end line tells. The energizer beside the road is switched on past the
-# gate and brings the fallen gate scorcher back (its log lines).
+# gate, charges and discharges (its log lines).
 set -euo pipefail
 tessary=$1
 pack=$2
 expected=$3
 orders=$4
+play=$5
 source "$(dirname "$0")/DemoMissionRun.sh"
 run() {
     local name=$1
     shift
     play_demo_mission "$name" --quit-after-mission 3 --frames 6000 --event-log "$work/$name.log" "$@"
 }
-run first
+run first --input "$play"
 
 last=$(tail -n 1 "$work/first.log")
 case "$last" in
-    *" mission won level=M01 score="* | *" mission lost level=M01 score="*) ;;
+    *" mission won level=M01 score="*) ;;
     *) echo "the log does not end with the mission's end: $last"; tail -20 "$work/first.txt"; exit 1 ;;
 esac
 grep -q "Tessary: switching to the level DemoMission (chain 0, level 1)" "$work/first.txt" || {
@@ -66,10 +68,11 @@ case "$last" in
             echo "the stored score ($stored) is not the end line's: $last"; exit 1; } ;;
 esac
 # The energizer east of the road, switched on once the squad is past the
-# gate, charges, discharges and brings the fallen gate scorcher back.
+# gate, charges and discharges (the orders' squad leaves the gate scorcher
+# standing, so it has nothing to bring back; MissionTest.cpp brings a fallen
+# tower back).
 for event in "sequence energizer Energizer on" "vacuum Energizer charged activated" \
-             "vacuum Energizer discharges records=1" "vacuum Energizer brings back 14.0,0.0,-20.0" \
-             "created ScorcherGate TOWER_SCORCHER"; do
+             "vacuum Energizer discharges records=0"; do
     found=$(grep -n " $event" "$work/first.log" | tail -n 1 | cut -d: -f1)
     [ -n "$found" ] && [ "$found" -gt "${line:-0}" ] || {
         echo "the log has no \"$event\" after the energizer's earlier steps"

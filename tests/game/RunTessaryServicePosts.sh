@@ -6,7 +6,7 @@
 #     report's signature with it).
 #  2. The SDK's interface counts as shown (signed reports wait until it was):
 #     `lumeret --ui-activated start` on the player's documents.
-#  3. The demo mission is played to its end in fixed steps against the host.
+#  3. The demo mission is won by its orders in fixed steps against the host.
 # The host's log then holds the achievement and score reports, each with a
 # valid signature, and no invalid one; the analytics report carries
 # clientsessionid, lastsessionlength, minssincelast, gamesession and the
@@ -42,6 +42,7 @@ with_setting "Publisher social host" "$host" "$pack/settings/Launch.json" "$work
     echo "lumeret start failed"; cat "$work/lumeret.txt"; exit 1; }
 "$tessary" --data "$pack" --launch-settings "$work/Launch.json" --documents "$work/documents" \
     --device "$work/device" --no-startup-delay --level DemoMission --fixed-step --seed 2024 --frames 6000 \
+    --input "$(dirname "$0")/../../data/input/DemoMissionOrders.input" --event-log "$work/game.log" \
     --quit-after-mission 3 --log-file "$work/game.txt" > "$work/game.out" 2>&1 || {
     echo "tessary exited with status $?"; tail -20 "$work/game.out"; exit 1; }
 
@@ -49,7 +50,10 @@ reports() { grep -c "^REPORT $1 .* signature=valid$" "$work/host.log" || true; }
 [ "$(reports achievement_obtained)" -ge 1 ] || { echo "no signed achievement report"; cat "$work/host.log"; exit 1; }
 [ "$(reports leaderboard_score_obtained)" -ge 1 ] || { echo "no signed score report"; cat "$work/host.log"; exit 1; }
 ! grep -q "signature=invalid" "$work/host.log" || { echo "a report's signature is invalid"; grep "^REPORT" "$work/host.log"; exit 1; }
-grep -q "^REPORT leaderboard_score_obtained leaderboardID=.* value=2334.000000 " "$work/host.log" || {
+# The mission won by its orders; its end line's score is the one reported.
+score=$(sed -n 's/.* mission won level=M01 score=\([0-9]*\) .*/\1/p' "$work/game.log")
+[ -n "$score" ] || { echo "the demo mission was not won: $(tail -n 1 "$work/game.log")"; exit 1; }
+grep -q "^REPORT leaderboard_score_obtained leaderboardID=.* value=$score.000000 " "$work/host.log" || {
     echo "the mission's score did not reach the host"; grep "^REPORT" "$work/host.log"; exit 1; }
 for analytics_key in clientsessionid lastsessionlength minssincelast gamesession extrasessiondata \
                      clientSessionPostIndex clientSessionStartTimestamp; do

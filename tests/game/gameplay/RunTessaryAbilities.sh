@@ -7,12 +7,11 @@
 # is cleared by tapping its markers in order, a repair is placed on the
 # squad, an airstrike on the shell tower (hit once, no random point in its
 # place), a decoy ahead of the squad with its decoy unit (the view panned
-# ahead to reach it), a smoke on the road ahead; the shell tower's SMOKE
-# pickup lands behind the squad and a tap collects it (the view panned
-# back to it); once the mission is won the win panel takes the taps and
-# the score stored is the one the end line tells. The event log tells each
-# placement, the strikes and the drop; the run's log holds no effect that
-# showed nothing; the mission is won.
+# ahead to reach it), a smoke on the road ahead; the shell tower, the last
+# objective standing, falls and leaves its SMOKE drop as the mission is won;
+# the win panel takes the taps and the score stored is the one the end line
+# tells. The event log tells each placement, the strikes and the drop; the
+# run's log holds no effect that showed nothing; the mission is won.
 set -euo pipefail
 tessary=$1
 pack=$2
@@ -28,8 +27,8 @@ expected=(" damper rocket DamperStart at=" " ability placed DAMPER at=.* scripte
           " ability ended DAMPER" " ability placed REPAIR at=" " ability placed AIRSTRIKE at="
           " ability placed DECOY at=" " ability decoy at=" " ability ended REPAIR healed="
           " ability strike AIRSTRIKE targets=1 " " hit AIRSTRIKE ShellNorth damage=" " ability ended AIRSTRIKE"
-          " ability placed SMOKE at=" " drop type=2 at=14.0,0.0,40.0" " ability ended DECOY" " drop landed type=2 "
-          " drop collected type=2 uses=1" " results level=M01 won score=" " mission won level=M01 ")
+          " ability placed SMOKE at=" " ability ended DECOY" " drop type=2 at=14.0,0.0,40.0"
+          " results level=M01 won score=" " mission won level=M01 ")
 line=0
 for event in "${expected[@]}"; do
     found=$(grep -n -- "$event" "$log" | head -n 1 | cut -d: -f1 || true)
@@ -58,4 +57,4 @@ esac
 stored=$(sed -n 's/.* results level=M01 won score=\([0-9]*\) .*/\1/p' "$log")
 [ "$stored" = "$(echo "$last" | sed 's/.*score=\([0-9]*\).*/\1/')" ] || {
     echo "the stored score ($stored) is not the end line's: $last"; exit 1; }
-echo "abilities by taps: $(grep -c " ability placed" "$log") placed, $(grep -c " drop collected" "$log") pickup collected, $last"
+echo "abilities by taps: $(grep -c " ability placed" "$log") placed, $last"

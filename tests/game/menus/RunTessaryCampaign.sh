@@ -29,7 +29,7 @@ expect_in_order() {
 }
 
 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" --fixed-step --seed 1234 \
-    --frames 2300 --dump-every 100 --dump-folder "$work/frames" --input "$inputs/CampaignFirstMission.input" \
+    --frames 3400 --dump-every 100 --dump-folder "$work/frames" --input "$inputs/CampaignFirstMission.input" \
     --event-log "$work/campaign.log" > "$work/campaign.out" 2>&1 || {
     echo "the campaign run exited with status $?"; tail -20 "$work/campaign.out"; exit 1; }
 expect_in_order "$work/campaign.log" "menu scene MainMenu page 10" "menu page 8" "menu page 4" \
@@ -37,7 +37,7 @@ expect_in_order "$work/campaign.log" "menu scene MainMenu page 10" "menu page 8"
     "results opened level=2 chain=0" "mission won level=M01" "menu scene MainMenu page 4" "menu announce chain=0 level=2"
 ! grep -q "Mission area\|Mission flag" "$work/campaign.out" || {
     echo "the map lacks a level's place"; grep "Mission area\|Mission flag" "$work/campaign.out"; exit 1; }
-[ "$(ls "$work/frames" | wc -l)" -eq 23 ] || { echo "the campaign run saved no 23 frames"; exit 1; }
+[ "$(ls "$work/frames" | wc -l)" -eq 34 ] || { echo "the campaign run saved no 34 frames"; exit 1; }
 
 # Every level of every chain starts as a mission of its chain and number.
 python3 -c '
@@ -81,9 +81,9 @@ expect_in_order "$work/resume.log" "menu page 8" "menu switch-scene DemoMission"
 
 # A mission lost by selling the squad: one score for its results and its
 # end line, no medal, and the in-game menu once the lost panel is closed.
-(cat "$inputs/SellTheSquad.input"; echo "f=250 tap 0.5 0.5") > "$work/lost.input"
+(cat "$inputs/SellTheSquad.input"; echo "f=350 tap 0.5 0.5") > "$work/lost.input"
 "$tessary" --data "$pack" --documents "$work/level-documents" --device "$work/level-device" --level DemoMission \
-    --no-startup-delay --fixed-step --seed 2024 --frames 300 --input "$work/lost.input" \
+    --no-startup-delay --fixed-step --seed 2024 --frames 400 --input "$work/lost.input" \
     --event-log "$work/lost.log" > "$work/lost.out" 2>&1 || {
     echo "the lost run exited with status $?"; tail -20 "$work/lost.out"; exit 1; }
 score=$(sed -n 's/.* results level=M01 lost score=\([0-9]*\) best=[0-9]* medals=0,0$/\1/p' "$work/lost.log")

@@ -45,7 +45,7 @@ grep -q "EntityManager: scene MainMenu loaded" "$work/scene.out" || { echo "--sc
 cp -r "$work/documents" "$work/revert-documents"
 
 "$tessary" --data "$pack" --documents "$work/documents" --device "$work/device" \
-    --no-startup-delay --fixed-step --seed 7 --input "$inputs/MenusToMission.input" --frames 2170 \
+    --no-startup-delay --fixed-step --seed 7 --input "$inputs/MenusToMission.input" --frames 3300 \
     --event-log "$work/menus.log" --dump-every 300 --dump-folder "$work/frames" --log-file "$work/menus.txt" \
     > "$work/menus.out" 2>&1 || { echo "the menus run exited with status $?"; tail -20 "$work/menus.out"; exit 1; }
 

@@ -21,6 +21,7 @@
 #include "game/mission/GameTriggers.h"
 #include "game/mission/MissionSquad.h"
 #include "game/mission/SinglePlayerMission.h"
+#include "game/sequences/MissionActionHost.h"
 
 #include "core/files/FileReader.h"
 #include "core/files/FileSystem.h"
@@ -74,6 +75,8 @@ public:
     bool arrived = false;
     int steps = 0;
     bool placed = false;
+    std::vector<std::string> escorts;
+    int activeEscorts = 0;
     Vector position = Vector(0, 0, 0, 1);
     void ResetOnPath() override { arrived = false; }
     void Update() override { ++steps; }
@@ -83,6 +86,12 @@ public:
         out = position;
         return placed;
     }
+    bool AttachEscortObject(const Entity* object) override
+    {
+        escorts.push_back(object->GetName());
+        return true;
+    }
+    int CountActiveEscortObjects() const override { return activeEscorts; }
     void DeleteEntity() override {}
     bool WriteState(FileWriter& out) const override { return out.WriteValue(uint32_t(steps)); }
     bool ReadState(FileReader& in) override
@@ -424,6 +433,70 @@ TEST_F(MissionTest, TheScenesRouteRibbonShowsTheTransportersWayAheadOfIt)
         EXPECT_NEAR(ribbon->GetSquadDistance(), z + 30.0f, 0.1f) << z;
         EXPECT_FLOAT_EQ(ribbon->GetShownDistance(), ribbon->GetSquadDistance());
     }
+}
+
+// The scene's "ESCORT" entities go to the transporter as its escort objects
+// (a restore's set-up attaches them again); the transporter-safe wait holds
+// its track while one is ahead of the transporter or the level has none,
+// and lets it go once the transporter is past them all.
+class EscortHost : public MissionActionHost {
+public:
+    const SinglePlayerMission* mission = nullptr;
+    int GetCameraMode() const override { return 1; }
+    bool IsCameraSwitching() const override { return false; }
+    VKTPathV2* GetRoadPath() override { return nullptr; }
+    float GetGameSpeed() const override { return 1.0f; }
+    void BlinkEntity(const char*, bool, const Vector&, float) override {}
+    int GetTransporterEscortState() const override { return mission ? mission->GetTransporterEscortState() : -1; }
+    void SetNoUnitLostObjective() override {}
+};
+
+TEST_F(MissionTest, TheTransporterSafeWaitEndsOnlyOnceItIsPastItsEscortObjects)
+{
+    EscortHost escortHost;
+    SetMissionActionHost(&escortHost);
+    std::unique_ptr<SequenceAction> wait(sequencetest::MakeAction("SequenceActionWaitUntilTransportedSafe", {}));
+    ASSERT_NE(wait, nullptr);
+    wait->OnBegin(nullptr, false);
+    const int kWaiting = 1;
+    const int kDone = 2;
+
+    // A level without a transporter never lets the wait go.
+    PlaceLevelParams("TANK_A");
+    PlaceTowerMarker("TOWER_C", "Objective", Vector(20, 0, 0, 1), true);
+    escortHost.mission = Start();
+    EXPECT_EQ(escortHost.mission->GetTransporterEscortState(), -1);
+    EXPECT_EQ(wait->OnTick(nullptr, 0.1f, 0.0f, false), kWaiting);
+    ClearScene();
+
+    PlaceLevelParams("TANK_A");
+    PlaceTowerMarker("TOWER_C", "Objective", Vector(20, 0, 0, 1), true);
+    Place("Graph/GraphNode", "GRAPH_START", Vector(5, 0, -30, 1));
+    Place("Demo/Marker", "Crane", Vector(10, 0, 0, 1))->AddToSet("ESCORT", true);
+    Place("Demo/Marker", "Quay", Vector(10, 0, 20, 1))->AddToSet("escort", true);
+    Place("Demo/Marker", "Elsewhere", Vector(10, 0, 20, 1))->AddToSet("OTHER", true);
+    SinglePlayerMission* mission = Start();
+    escortHost.mission = mission;
+    TestTransporter* transporter = missionHost.lastTransporter;
+    ASSERT_NE(transporter, nullptr);
+    EXPECT_EQ(transporter->escorts, (std::vector<std::string>{"Crane", "Quay"}));
+
+    transporter->activeEscorts = 2;
+    EXPECT_EQ(mission->GetTransporterEscortState(), 1);
+    EXPECT_EQ(wait->OnTick(nullptr, 0.1f, 0.0f, false), kWaiting);
+    transporter->activeEscorts = 1;
+    EXPECT_EQ(wait->OnTick(nullptr, 0.1f, 0.0f, false), kWaiting) << "one escort object is still ahead";
+    transporter->activeEscorts = 0;
+    EXPECT_EQ(mission->GetTransporterEscortState(), 0);
+    EXPECT_EQ(wait->OnTick(nullptr, 0.1f, 0.0f, false), kDone);
+
+    // A restore's set-up makes the transporter again and attaches its escort
+    // to the new one, once.
+    missionHost.lastTransporter = nullptr;
+    mission->SetUp(true);
+    ASSERT_NE(missionHost.lastTransporter, nullptr);
+    EXPECT_EQ(missionHost.lastTransporter->escorts, (std::vector<std::string>{"Crane", "Quay"}));
+    SetMissionActionHost(nullptr);
 }
 
 TEST_F(MissionTest, TriggersWithoutAComponentKeepAnEmptyBlockInTheCheckpoint)

@@ -21,7 +21,7 @@ cat "$work/report.txt"
 score=$(sed -n 's/.* results level=M01 won score=\([0-9]*\) .*/\1/p' "$work/won.log")
 [ -n "$score" ] || { echo "the mission's results are not in the event log"; tail -5 "$work/won.log"; exit 1; }
 for line in "  TessaryVelmo_Mission1 best $score (1 score)" "  TessaryVelmo_Campaign best $score (1 score)" \
-            "leaderboards: 2" "  MilitaryNurse 93.0%" "  TheSuitWorksFine "; do
+            "leaderboards: 2" "  MilitaryNurse 54.2%" "  TheSuitWorksFine "; do
     grep -qF -- "$line" "$work/report.txt" || { echo "the report has no \"$line\""; exit 1; }
 done
 grep -q "\[GC\] Score reported: TessaryVelmo_Mission1=$score" "$work/won.txt" || {

@@ -142,4 +142,54 @@ TEST_F(TransporterTest, MarksTheTowersThatThreatenTheRestOfItsWay)
     EXPECT_EQ(transporter->GetHazardCount(), 0);
 }
 
+// Escort objects hold at the progress of the way's point nearest to them
+// and stay active until the transporter reaches it; each pass is logged
+// once. A given threshold is clamped into 0-1; without a way or an entity
+// the attachment is refused.
+TEST_F(TransporterTest, EscortObjectsStayActiveUntilItIsPastThem)
+{
+    Entity* crane = Flag(8, 25);
+    crane->SetName("Crane");
+    EXPECT_FALSE(transporter->AttachEscortObject(crane)) << "no way yet";
+    EXPECT_TRUE(console.Contains("escort object Crane refused"));
+    ASSERT_TRUE(transporter->SetPath(Way(100.0f)));
+    transporter->ResetOnPath();
+    EXPECT_FALSE(transporter->AttachEscortObject(nullptr));
+    EXPECT_EQ(transporter->CountActiveEscortObjects(), 0);
+
+    Entity* quay = Flag(-8, 75);
+    quay->SetName("Quay");
+    ASSERT_TRUE(transporter->AttachEscortObject(crane));
+    ASSERT_TRUE(transporter->AttachEscortObject(quay));
+    transporter->AttachEscortObject("Beyond", 3.0f);
+    transporter->AttachEscortObject("Behind", -1.0f);
+    EXPECT_NE(log.find("transporter escort Crane at 0.25"), std::string::npos) << log;
+    EXPECT_NE(log.find("transporter escort Beyond at 1.00"), std::string::npos);
+    EXPECT_NE(log.find("transporter escort Behind at 0.00"), std::string::npos);
+    EXPECT_EQ(transporter->GetEscortObjectCount(), 4);
+    EXPECT_EQ(transporter->CountActiveEscortObjects(), 3) << "the one behind its start is passed";
+
+    // 5 a second: 20 covered after 4 s, 30 after 6 s, the quay at 75 after 15 s.
+    transporter->SetActive(true);
+    for (int i = 0; i < 4 * 15; ++i)
+        Fly(kStep);
+    EXPECT_EQ(transporter->CountActiveEscortObjects(), 3);
+    for (int i = 0; i < 2 * 15; ++i)
+        Fly(kStep);
+    EXPECT_EQ(transporter->CountActiveEscortObjects(), 2);
+    EXPECT_NE(log.find("transporter past escort Crane at 0.25"), std::string::npos);
+    for (int i = 0; i < 10 * 15; ++i)
+        Fly(kStep);
+    EXPECT_EQ(transporter->CountActiveEscortObjects(), 1) << "only the one at the way's end is ahead";
+    Fly(1000.0f);
+    EXPECT_EQ(transporter->CountActiveEscortObjects(), 0);
+    EXPECT_EQ(log.find("past escort Crane"), log.rfind("past escort Crane")) << "one pass, one line";
+
+    // Back at the start, every one ahead is active again; none once cleared.
+    transporter->ResetOnPath();
+    EXPECT_EQ(transporter->CountActiveEscortObjects(), 3);
+    transporter->ClearEscortObjects();
+    EXPECT_EQ(transporter->CountActiveEscortObjects(), 0);
+}
+
 }  // namespace

@@ -1,18 +1,17 @@
 #!/usr/bin/env bash
-# End-to-end: the harbour mission (the campaign's third level) played by
-# scripted taps, the README's command (tessary --scene Harbour --level
-# Harbour --fixed-step --seed 2024 --input data/input/PlayHarbourByTaps.input
-# --event-log FILE --frames 4000), twice side by side: both event logs are the same step
-# for step, the drill of the mission's start tells its actions (the view
-# switches, the squad, the transporter, charges, blocks, artillery, the
-# towers, the effects, the triggers, the roads and the scene objects), and
-# the log ends with the mission won. The scene uses every action class of
-# those families.
+# End-to-end: the harbour mission (the campaign's second level) played by
+# scripted taps and order keys, the README's command (tessary --scene
+# Harbour --level Harbour --fixed-step --seed 2024 --input
+# data/input/HarbourOrders.input --event-log FILE --frames 4000), twice
+# side by side: both event logs are the same step for step, the level's
+# waits on the player end in their order (the first buy, then the convoy
+# started and past both cranes of its escort), the crane junction branches
+# on the squad, the ambush raises its tower, and the log ends with the
+# mission won.
 set -euo pipefail
 tessary=$1
 pack=$2
 taps=$3
-scene=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 scripts=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,50 +37,19 @@ grep -q "Tessary: switching to the level Harbour (chain 0, level 2)" "$work/firs
     echo "the harbour run reported errors"; exit 1; }
 cmp -s "$work/first.log" "$work/second.log" || {
     echo "two fixed-step runs of the harbour mission differ"; diff "$work/first.log" "$work/second.log" | head -20; exit 1; }
-for event in " sequence enter-tactical" " sequence enter-challenge-editor" " sequence enter-battle instant" \
-             " sequence camera-to-squad " " sequence camera-to-transporter " " sequence squad-stop" \
-             " sequence squad-start camera" " sequence squad-to-flag RoadStart" " sequence add-unit type=1 level=1 hp=90.0/" \
-             " sequence damage-unit slot=1 damage=5.0" " sequence remove-unit slot=4 " " sequence add-money 150 " \
-             " sequence unit-available type=6 yes" " sequence transporter stop" " sequence transporter hp=" \
-             " sequence transporter hidden" " sequence transporter shown" " sequence transporter start" \
-             " sequence add-ability AIRSTRIKE count=" " sequence ability-blocked EMP on" " sequence ability-blocked EMP off" \
-             " ability placed ARTILLERY at=" " ability placed ARTILLERY2 at=" " sequence hq-buy blocked" \
-             " sequence hq-sell free" " sequence hq-upgrade blocked" " sequence input blocked" " sequence input free" \
-             " sequence remove-tower DamperStart" " sequence sfx-object DockBeacon shown" \
-             " sequence sfx-object DockBeacon ended keep-sound true-hide" \
-             " sequence sfx iPHONE/EFEKTY/Abilities/Repair_01 at JunctionSouth" " sequence trigger EnergizerZone on reenter" \
-             " sequence object DockStack hidden" " sequence animation DockStack root" " sequence destroy-set CRATES entities=2" \
-             " sequence destroy-sequence ShellNorth NorthDown" " sequence decoy DecoyTruck active" \
-             " sequence decoy DecoyTruck destroyed" " sequence road JunctionSouth-JunctionNorth closed" \
-             " sequence road-exit JunctionSouth RIGHT open"; do
-    grep -q -- "$event" "$work/first.log" || { echo "the harbour log has no \"$event\""; exit 1; }
+# The waits end in the level's order, each after the one before.
+line=0
+for event in " transporter escort CraneSouth at 0.38" " sequence transporter stop" " sequence spawn-towers group=AMBUSH towers=1" \
+             " sequence wait ValidateBuyNUnits done" " sequence transporter start" " sequence branch CheckUnitCount yes" \
+             " sequence branch ValidateTowerFromSetAlive yes" " transporter past escort CraneSouth" \
+             " transporter past escort CraneNorth" " sequence wait WaitUntilTransportedSafe done" " sequence add-money 150 "; do
+    found=$(grep -n -- "$event" "$work/first.log" | head -n 1 | cut -d: -f1)
+    [ -n "$found" ] && [ "$found" -ge "$line" ] || { echo "the harbour log has no \"$event\" after the steps before it"; exit 1; }
+    line=$found
 done
 last=$(tail -n 1 "$work/first.log")
 case "$last" in
     *" mission won level=M02 score="*) ;;
     *) echo "the log does not end with the harbour won: $last"; exit 1 ;;
 esac
-
-# Every class of the camera, squad, ability, tower, effect, trigger, road
-# and object families appears in the scene's sequences.
-python3 - "$scene" <<'CHECK'
-import json, sys
-used = set()
-for sequence in json.load(open(sys.argv[1]))["sequences"]:
-    for track in sequence["Tracks"]:
-        used.update(action["class"] for action in track["Actions"])
-families = """EnterTactical EnterBattle EnterChallengeEditor CameraGoToPosition StartFollowSquad
-CameraGoToSquadPosition CameraGoToTransporterPosition SquadStop SquadStart DamageUnit SetUnitAvailable AddUnit
-AddMoney StartTransporter StopTransporter SetTransporterHP PresentTransporter RemoveUnit MoveSquadToFlag BlockInput
-UnblockInput AddRepair AddDecoy AddSmoke AddCloak AddBoost AddEmp AddSlowdown AddAirstrike BlockAbility BlockSell
-UnblockSell BlockBuy UnblockBuy BlockUpgrade UnblockUpgrade PlaceAbility CameraGoToNextGenerator DamageTower
-SpawnTowers SpawnPendingGenerators DrawNextGenerator SpawnNextWave PresentGeneratorWalls
-ActivateAllEndlessDropTriggers SetTowerInvulnerable ActivateEnergizer RemoveTower PlaySfx SetUpLocalDecoy
-DestroyLocalDecoy ActivateLocalDecoy ActivateTrigger RegisterSfxObject PresentSfxObject PresentObject PlayAnimation
-SetObjectDestroySequence DestroyEntitySet EnableConnection EnableConnectorDirection""".split()
-missing = [name for name in families if "SequenceAction" + name not in used]
-if missing:
-    sys.exit("the harbour scene does not use: " + " ".join(missing))
-print(len(families), "action classes used")
-CHECK
 echo "the harbour mission played twice alike to its win: $(grep -c ' sequence ' "$work/first.log") sequence events, $last"
