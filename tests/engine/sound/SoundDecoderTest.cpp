@@ -36,7 +36,8 @@ std::vector<int16_t> DecodeAll(SoundDecoder& decoder, uint32_t request, uint32_t
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
 }
 
