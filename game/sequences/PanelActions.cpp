@@ -1,11 +1,13 @@
 #include "game/sequences/PanelActions.h"
 
+#include "game/endless/EndlessWaveManager.h"
 #include "game/gameplay/GameData.h"
 #include "game/gameplay/GameSession.h"
 #include "game/hud/HQPanel.h"
 #include "game/hud/InfoPanel.h"
 #include "game/hud/MainScreen.h"
 #include "game/path/VKTPathV2.h"
+#include "game/sequences/EndlessActions.h"
 #include "game/sequences/MissionActionHost.h"
 
 #include "ui/UIPicture.h"
@@ -181,6 +183,13 @@ void SequenceActionOpenWavePanel::OnBegin(Sequence*, bool)
         screen->PushModalPause(false, false);
         pushed_ = true;
     }
+    // The card shows the running wave's status: its number, the towers it
+    // spawned and the time the wave has. Without an endless wave manager (a
+    // campaign level) it keeps what it showed last.
+    const EndlessWaveManager* manager = GetEndlessWaveManager();
+    if (InfoPanel* panel = screen->GetInfoPanel(); panel && manager && gGameSession)
+        panel->ShowWaveInfo(manager->GetWaveCounter(), manager->GetSpawnedCount(), gGameSession->GetLevelTimeLeft(),
+                            true);
     screen->ShowWavePanel(true);
 }
 

@@ -19,7 +19,9 @@
 //                                   the session keeps as its objective); "UseBlur" pauses the game
 //                                   under a modal pause while the card is open; a skipped
 //                                   sequence shows nothing
-//   OpenWavePanel                   the card as last filled; "UseBlur" as above; not skippable
+//   OpenWavePanel                   the card filled with the endless wave's status (number, towers
+//                                   spawned, time left; as last filled without an endless wave
+//                                   manager); "UseBlur" as above; not skippable
 //   ShowCheckpointDescriptions      "Show": the session's checkpoint descriptions
 //   ShowTowerDropVisuals            "Show": the session's drop visuals (the marker sound on the
 //                                   tactical map when shown)

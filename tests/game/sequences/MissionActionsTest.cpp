@@ -9,6 +9,7 @@
 
 #include "core/files/MemoryStreams.h"
 #include "core/reflection/ClassDescriptor.h"
+#include "game/endless/EndlessWaveManager.h"
 #include "game/gameplay/Abilities.h"
 #include "game/gameplay/DataFileNames.h"
 #include "game/gameplay/GameData.h"
@@ -701,6 +702,44 @@ TEST_F(MissionActionsTest, InfoPanelsShowTheirReportPauseWhileOpenAndGiveThePaus
     gSequenceSystem.StopAllSequences(false, false, nullptr);
     EXPECT_EQ(screen_->GetModalCount(), 0);
     EXPECT_STREQ(session_.GetMissionObjective().c_str(), "Goal/Key");
+}
+
+TEST_F(MissionActionsTest, WavePanelFillsTheCardWithTheEndlessWavesStatus)
+{
+    InfoPanel* card = screen_->GetInfoPanel();
+    session_.SetTimeLimit(1000.0f);
+    session_.ResetLevelTime();
+    // In a campaign level (no endless wave manager) the card keeps what it showed last.
+    card->ShowWaveInfo(7, 5, 10.0f, false);
+    Sequence* sequence = Run({MakeAction("SequenceActionOpenWavePanel", {{"UseBlur", "0"}})});
+    Step();
+    EXPECT_EQ(card->GetWaveShown(), 7u);
+    EXPECT_EQ(card->GetTowersText(), "5");
+    EXPECT_EQ(card->GetTimeText(), "0:10");
+    EXPECT_TRUE(screen_->IsWavePanelShown());
+    screen_->ShowWavePanel(false);
+    Step();
+    EXPECT_FALSE(sequence->IsRunning());
+
+    // With one the card shows its wave, the towers it spawned and the time
+    // left, and pauses the game on top of the action's own pause until the
+    // player closes it.
+    session_.AdoptWaveManager(new EndlessWaveManager());
+    sequence = Run({MakeAction("SequenceActionOpenWavePanel")});
+    Step();
+    EXPECT_EQ(card->GetWaveShown(), 0u);
+    EXPECT_EQ(card->GetTowersText(), "0");
+    EXPECT_EQ(card->GetTimeText(), "16:40");
+    EXPECT_TRUE(card->IsModal());
+    EXPECT_TRUE(screen_->IsWavePanelShown());
+    EXPECT_EQ(screen_->GetModalCount(), 2);
+    Step(3.0);
+    EXPECT_TRUE(sequence->IsRunning());
+    screen_->ShowWavePanel(false);
+    Step();
+    EXPECT_FALSE(sequence->IsRunning());
+    EXPECT_EQ(screen_->GetModalCount(), 0);
+    session_.AdoptWaveManager(nullptr);
 }
 
 TEST_F(MissionActionsTest, InterfaceHQPanelAndEtaActions)
