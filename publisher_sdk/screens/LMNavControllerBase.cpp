@@ -19,6 +19,7 @@
 #include "platform/services/NotificationCenter.h"
 #include "platform/services/UrlOpener.h"
 
+#include "platform/views/ImagePickerController.h"
 #include "platform/views/JpegData.h"
 
 #include <cairo.h>
@@ -548,22 +549,7 @@ void LMNavControllerBase::RemoveUrlStringFromFormModel(const char* url)
 
 std::shared_ptr<Image> LMNavControllerBase::MakeSquareImageFromImage(const std::shared_ptr<Image>& image)
 {
-    if (!image)
-        return nullptr;
-    const Size size = image->GetSize();
-    if (size.width == size.height)
-        return image;
-    const float side = std::min(size.width, size.height);
-    const Rect crop = size.width > size.height ? Rect{(size.width - size.height) / 2, 0, side, side}
-                                               : Rect{0, (size.height - size.width) / 2, side, side};
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(side), int(side));
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_surface(cr, image->Surface(), -crop.x, -crop.y);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    std::shared_ptr<Image> square = Image::FromSurface(surface);
-    cairo_surface_destroy(surface);
-    return square;
+    return CentredSquareOfImage(image);
 }
 
 std::shared_ptr<Image> LMNavControllerBase::MakeResizedImage(const Size& size, const std::shared_ptr<Image>& image)

@@ -15,6 +15,7 @@
 // (last picture), and the title along the bottom edge. fps * seconds pictures
 // (1 to 1200) of w x h pixels (1 to 2048), each a PNG.
 
+#include "CairoPng.h"
 #include "ToolFiles.h"
 
 #include <cairo.h>
@@ -124,12 +125,6 @@ Shape ReadShape(const Json& value)
     return shape;
 }
 
-cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length)
-{
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 void PutU32(std::string& out, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
@@ -203,10 +198,11 @@ std::string Bake(const Json& movie)
         }
         cairo_destroy(cr);
         std::string png;
-        const cairo_status_t status = cairo_surface_write_to_png_stream(surface, &Append, &png);
+        std::string pngError;
+        const bool encoded = ToolFiles::EncodePng(surface, png, pngError);
         cairo_surface_destroy(surface);
-        if (status != CAIRO_STATUS_SUCCESS)
-            throw std::runtime_error("a picture could not be written as PNG");
+        if (!encoded)
+            throw std::runtime_error("a picture could not be written as PNG: " + pngError);
         PutU32(out, uint32_t(png.size()));
         out += png;
     }
