@@ -42,9 +42,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -482,10 +484,70 @@ extern "C" void OnTerminationSignal(int number)
     AppShell::RequestTermination();
 }
 
+// Whether a sanitizer's runtime reports faults itself (it installs its own
+// handler, which says more than ours).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerReportsFaults = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitizerReportsFaults = true;
+#else
+constexpr bool kSanitizerReportsFaults = false;
+#endif
+#else
+constexpr bool kSanitizerReportsFaults = false;
+#endif
+
+void WriteToStandardError(const char* text)
+{
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+}
+
+// A fault (a bad address, an illegal instruction, an arithmetic trap) ends
+// the run as it would anyway, with the signal's status, but first leaves on
+// standard error the signal, the thread it hit and the call stack
+// (module+offset frames: `addr2line -f -C -e build/game/tessary OFFSET`).
+// Log lines the console's thread had not written yet are lost with the
+// process: the report comes after them in time, not in the output.
+extern "C" void OnFaultSignal(int number)
+{
+    char thread[17] = {};
+    prctl(PR_GET_NAME, thread, 0, 0, 0);
+    char line[160];
+    const char* name = number == SIGSEGV  ? "SIGSEGV"
+                       : number == SIGBUS ? "SIGBUS"
+                       : number == SIGILL ? "SIGILL"
+                                          : "SIGFPE";
+    std::snprintf(line, sizeof(line), "tessary: crashed with %s on the thread \"%s\"; its call stack:\n", name, thread);
+    WriteToStandardError(line);
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    backtrace_symbols_fd(frames, count, STDERR_FILENO);
+    // The default action then ends the process with the signal's status.
+    std::signal(number, SIG_DFL);
+    raise(number);
+}
+
+void InstallFaultReport()
+{
+    if (kSanitizerReportsFaults)
+        return;
+    // backtrace() loads its unwinder on first use: not inside the handler.
+    void* warmUp[1];
+    backtrace(warmUp, 1);
+    struct sigaction action {};
+    action.sa_handler = OnFaultSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+        sigaction(number, &action, nullptr);
+}
+
 // SIGINT, SIGTERM and SIGHUP end the run; a write to a closed pipe or past a
 // file size limit fails with its error (reported) instead of killing the game.
 void InstallSignalHandlers()
 {
+    InstallFaultReport();
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);

@@ -12,7 +12,8 @@
 # - frames to save into a FIFO or a device: status 1, nothing replaced;
 # - SIGHUP ends the run like SIGTERM; the game piped into `head -1` (stderr
 #   gone) plays to its end, reports the lost console lines in its log file
-#   and exits 1 instead of dying of SIGPIPE.
+#   and exits 1 instead of dying of SIGPIPE;
+# - a fault ends the run with its signal's status after a report on stderr.
 # tessary pack cook cooked-data-folder project-settings-source
 set -uo pipefail
 tessary=$1
@@ -149,6 +150,26 @@ pid=
 [ "$status" -eq 0 ] || fail "SIGHUP: tessary exited with status $status (expected 0)"
 grep -q "AppShell: termination requested" "$work/hup.txt" || fail "SIGHUP: no termination line"
 grep -q "TovrinEngine closed" "$work/hup.txt" || fail "SIGHUP: the engine did not shut down"
+
+# A fault (here SIGSEGV sent from outside) still ends the run with the
+# signal's status, after a report of the signal, the thread and the stack.
+rm -f "$work/segv.txt"
+"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
+    --seconds 600 --log-file "$work/segv.txt" > "$work/segv-out.txt" 2>&1 < /dev/null &
+pid=$!
+waited=0
+while kill -0 "$pid" 2>/dev/null && ! grep -q "Engine successfully initialized" "$work/segv.txt" 2>/dev/null &&
+    [ "$waited" -lt 1500 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+done
+kill -SEGV "$pid"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 139 ] || fail "SIGSEGV: tessary exited with status $status (expected 139)"
+grep -q '^tessary: crashed with SIGSEGV on the thread "' "$work/segv-out.txt" || fail "SIGSEGV: no crash report"
+grep -q 'tessary(+0x[0-9a-f]*)' "$work/segv-out.txt" || fail "SIGSEGV: the report has no frame of the game"
 
 # The console read by `head -1`: once head has gone, the game's lines meet a
 # closed pipe. It plays its frames to the end and says so in its log file.
