@@ -55,7 +55,7 @@ expect_in_order() {
 
 case "$level" in
 BossRidge) idle_frames=900 frames=2400 code=M03 ;;
-FinalBoss) idle_frames=3000 frames=2100 code=M04 ;;
+FinalBoss) idle_frames=2400 frames=2400 code=M04 ;;
 *) echo "no checks for the level $level"; exit 1 ;;
 esac
 
@@ -102,9 +102,9 @@ if [ "$level" = BossRidge ]; then
     [ "$(grep -c " destroyed BossPod[A-Za-z]* by=[A-Z]*\*[0-9]*$" "$work/orders.log")" -eq 4 ] || {
         echo "the boss towers did not all fall to the squad"; grep " destroyed BossPod" "$work/orders.log"; exit 1; }
 else
-    expect_in_order "$work/orders.log" "finalboss awakes VelmoHeart at=30.0,0.0,70.0 heart=aims" "finalboss state 1" \
+    expect_in_order "$work/orders.log" "finalboss awakes VelmoHeart at=-30.0,0.0,96.0 heart=aims" "order switch at=-50.0,0.0,-56.0 done" \
         "sequence boss mortar targets=3" "finalboss state 4" "finalboss state 5" "finalboss volley id=[0-9]* shells=3" \
-        "mortar landed" "hit VelmoHeart [A-Z]*\*[0-9]* damage=" "finalboss volley done" "finalboss wave radius=" \
+        "mortar landed" "hit VelmoHeart [A-Z]*\*[0-9]* damage=" "finalboss volley done" "finalboss state 1" "finalboss wave radius=" \
         "finalboss state 2" "finalboss state 3" "finalboss shot at=" \
         "hit [A-Z]*\*[0-9]* VelmoHeart damage=[0-9.]* hp=[0-9]\{1,2\}\.[0-9]$" "finalboss state 6" "finalboss dies" "destroyed VelmoHeart" "mission won level=M04"
     ! grep -q "sequence damage-tower VelmoHeart" "$work/orders.log" || { echo "a script damaged the boss"; exit 1; }
