@@ -60,6 +60,18 @@ void ClearBound(TovrinRenderer& renderer, GLbitfield mask)
     renderer.StateCache().ClearTarget(mask, transparent, 1.0f, 0);
 }
 
+// The sampler of a screen quad's texture of the given size: point sampling
+// when every pixel reads its own texel's centre (a texture of the viewport's
+// size read without offsets), where a bilinear tap weighs that one texel
+// alone and gives the same value for a quarter of the rasteriser's work.
+uint32_t TexelForPixelSampler(const TovrinRenderer& renderer, int width, int height, bool offsetTaps)
+{
+    const RenderViewport& viewport = renderer.GetViewport();
+    const bool texelForPixel = !offsetTaps && width > 0 && height > 0 && uint32_t(width) == viewport.width &&
+                               uint32_t(height) == viewport.height;
+    return texelForPixel ? kClampSampler | SAMPLER_POINT : kClampSampler;
+}
+
 // An outline colour as the composition adds it: RGB / 255 x multiplier,
 // A / 255, all of it times its own alpha.
 Vector PremultipliedColor(const HDRColor& color)
@@ -401,7 +413,7 @@ void Postprocess::GetOutlineReadRectangles(int width, int height, std::vector<Pi
 
 // --- drawing ------------------------------------------------------------------------------------------
 
-bool Postprocess::CopyToBoundTarget(TovrinRenderer& renderer, GLTexture* texture)
+bool Postprocess::CopyToBoundTarget(TovrinRenderer& renderer, GLTexture* texture, int width, int height)
 {
     const LinkedShaderProgram* program = GetProgram(0);
     if (!program || !texture)
@@ -412,7 +424,7 @@ bool Postprocess::CopyToBoundTarget(TovrinRenderer& renderer, GLTexture* texture
     renderer.UseProgram(program);
     program->SetTransform(Matrix::ONE, 0);
     program->SetColor(Vector(1, 1, 1, 1));
-    renderer.SetTexture(0, texture, kClampSampler);
+    renderer.SetTexture(0, texture, TexelForPixelSampler(renderer, width, height, false));
     renderer.DrawSharedScreenQuad();
     renderer.SetTexture(0, nullptr, 0);
     return true;
@@ -471,7 +483,7 @@ void Postprocess::Render(TovrinRenderer& renderer, uint32_t flags)
             BindWithViewport(renderer, nullptr, width, height);
             if (GetProgram(0))
                 renderer.CoverViewFramebuffer(GL_COLOR_BUFFER_BIT);
-            CopyToBoundTarget(renderer, scene);
+            CopyToBoundTarget(renderer, scene, width, height);
         }
         LinkPrograms();
         return;
@@ -481,12 +493,18 @@ void Postprocess::Render(TovrinRenderer& renderer, uint32_t flags)
     // scene pass left it (the scene colour texture, or the quarter scene
     // target it went to without one).
     GLTexture* source = nullptr;
-    if (composed && chosen)
+    int sourceWidth = width, sourceHeight = height;
+    if (composed && chosen) {
         source = effect.color;
-    else if (scene)
+        sourceWidth = effect.width;
+        sourceHeight = effect.height;
+    } else if (scene) {
         source = scene;
-    else if (renderer.GetQuarterSceneTarget().IsValid())
+    } else if (renderer.GetQuarterSceneTarget().IsValid()) {
         source = renderer.GetQuarterSceneTarget().color;
+        sourceWidth = renderer.GetQuarterSceneTarget().width;
+        sourceHeight = renderer.GetQuarterSceneTarget().height;
+    }
     const int iterations = enabled_ ? 1 : 2;
     const bool blurred = source && Glow(renderer, source, 0.0f, blurParameter_, 0, iterations);
     BindWithViewport(renderer, nullptr, width, height);
@@ -494,7 +512,7 @@ void Postprocess::Render(TovrinRenderer& renderer, uint32_t flags)
     // copy (or, without its source, the clear) writes every pixel, opaque.
     renderer.CoverViewFramebuffer(GL_COLOR_BUFFER_BIT);
     ClearBound(renderer, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (!CopyToBoundTarget(renderer, source))
+    if (!CopyToBoundTarget(renderer, source, sourceWidth, sourceHeight))
         ClearBound(renderer, GL_COLOR_BUFFER_BIT);
     if (blurred) {
         renderer.SetBlurredScreen(GetProgram(0), renderer.GetEffectTarget(0, 0).color);
@@ -586,7 +604,9 @@ bool Postprocess::Composite(TovrinRenderer& renderer, GLTexture* sceneTexture, c
     renderer.UseProgram(program);
     // 2. The identity matrix: the screen quad is in clip space.
     program->SetTransform(Matrix::ONE, 0);
-    renderer.SetTexture(0, sceneTexture, kClampSampler);
+    renderer.SetTexture(0, sceneTexture,
+                        TexelForPixelSampler(renderer, renderer.GetRenderWidth(), renderer.GetRenderHeight(),
+                                             zoomBlur || shift > 0.0f));
     const RenderTarget& glow = renderer.GetEffectTarget(1, 0);
     renderer.SetTexture(1, glowing && glow.IsValid() ? glow.color : nullptr, kClampSampler);
     // 3.

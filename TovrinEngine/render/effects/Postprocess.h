@@ -163,9 +163,10 @@ public:
 
 private:
     void Post(uint32_t command, const void* arguments, uint32_t bytes);
-    // The texture on the bound target at its full size, unchanged; false
-    // (nothing drawn) without the texture or the program.
-    bool CopyToBoundTarget(TovrinRenderer& renderer, GLTexture* texture);
+    // The texture (width x height pixels) on the bound target at its full
+    // size, unchanged; false (nothing drawn) without the texture or the
+    // program.
+    bool CopyToBoundTarget(TovrinRenderer& renderer, GLTexture* texture, int width, int height);
 
     SimpleShaderProgram slots_[kSlotCount];
     bool loaded_ = false;

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 using namespace meshrendertest;
@@ -639,6 +640,101 @@ TEST_F(PostprocessChainTest, TheZoomBlurStreaksABrightColumnWithoutGaps)
         EXPECT_GT(Red(image, x, 32), 4) << "a gap in the streak at x = " << x;
     gSceneLightmaps.Stop();
     R().Flush(1);
+}
+
+// The chain's full-size passes read the scene texture texel for texel; the
+// pictures they make are kept in the tree (reference/ChainPictures.png,
+// drawn before the passes changed how they sample) and must come out the
+// same, pixel for pixel: the composition with glow and grading, the copy of
+// the composed frame a captured blur leaves on the screen, and the plain
+// copy of the scene without the effects. The scene is a different colour in
+// every pixel, so a tap that strayed towards a neighbour would show.
+// TESSARY_WRITE_CHAIN_PICTURES=<file> writes the pictures instead.
+TEST_F(PostprocessChainTest, TheFullSizePassesDrawTheKeptPicturesPixelForPixel)
+{
+    R().ChangeScreenResolution(0, 0, 0, false, 0);
+    bool sceneColor = false;
+    RunOnRenderThread([&] { sceneColor = R().UseSceneColorTarget().IsValid(); });
+    ASSERT_TRUE(sceneColor) << log_.Matching("target");
+    gSceneLightmaps.Start();
+    auto* parameters = new SceneParametersRenderObject;
+    parameters->SetDefaults();
+    parameters->glowColor = Vector(0.8f, 0.6f, 0.4f, 1);
+    parameters->glowThreshold = 0.4f;
+    parameters->glowSoftness = 1.5f;
+    parameters->imageSaturation = 0.7f;
+    parameters->iPad2SquareContrastFactor = 0.3f;
+    parameters->topColor = Vector(1.0f, 0.5f, 0.25f, 0.3f);
+    parameters->bottomColor = Vector(0.25f, 0.5f, 1.0f, 0.2f);
+    gSceneLightmaps.SetSceneParameters(parameters);
+    R().Flush(1);
+    delete parameters;
+
+    constexpr int kSize = 64;
+    constexpr int kPictures = 3;
+    FrameImage sheet(kSize, kSize * kPictures);
+    auto drawScene = [&](const RenderTarget& target) {
+        R().BindRenderTarget(target);
+        RenderViewport viewport;
+        viewport.width = uint32_t(target.width);
+        viewport.height = uint32_t(target.height);
+        R().ApplyViewport(viewport);
+        R().SetColorMask(0xF);
+        gGL.Enable(GL_SCISSOR_TEST);
+        for (int y = 0; y < target.height; ++y) {
+            for (int x = 0; x < target.width; ++x) {
+                const uint32_t hash = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u);
+                gGL.Scissor(x, y, 1, 1);
+                R().ClearTarget(GL_COLOR_BUFFER_BIT,
+                                Vector(float(hash & 0xFF) / 255.0f, float((hash >> 8) & 0xFF) / 255.0f,
+                                       float((hash >> 16) & 0xFF) / 255.0f, 1.0f),
+                                1.0f, 0);
+            }
+        }
+        gGL.Disable(GL_SCISSOR_TEST);
+    };
+    auto picture = [&](int index, uint32_t flags, bool capture) {
+        environment_.BeginScreenFrame(kSize, kSize);
+        if (capture)
+            chain_.SetParameter(2.0f);
+        RunOnRenderThread([&] {
+            drawScene(R().UseSceneColorTarget());
+            R().MarkSceneColorPending();
+            chain_.Render(R(), flags);
+        });
+        FrameImage image;
+        ASSERT_TRUE(environment_.EndFrameAndCapture(image));
+        ASSERT_EQ(image.GetWidth(), kSize);
+        ASSERT_EQ(image.GetHeight(), kSize);
+        std::copy(image.Pixels(), image.Pixels() + kSize * kSize * 4, sheet.Pixels() + index * kSize * kSize * 4);
+    };
+    picture(0, 1, false);
+    EXPECT_EQ(chain_.GetLastCompositeSlot(), 1);
+    picture(1, 1, true);
+    picture(2, 0, false);
+    gSceneLightmaps.Stop();
+    R().Flush(1);
+
+    if (const char* out = std::getenv("TESSARY_WRITE_CHAIN_PICTURES")) {
+        ASSERT_TRUE(sheet.SavePNG(out));
+        GTEST_SKIP() << "pictures written to " << out;
+    }
+    FrameImage kept;
+    ASSERT_TRUE(kept.LoadPNG(TESSARY_RENDER_REFERENCES "/ChainPictures.png"));
+    ASSERT_EQ(kept.GetWidth(), sheet.GetWidth());
+    ASSERT_EQ(kept.GetHeight(), sheet.GetHeight());
+    int differing = 0;
+    int largest = 0;
+    for (int y = 0; y < sheet.GetHeight(); ++y) {
+        for (int x = 0; x < sheet.GetWidth(); ++x) {
+            const uint32_t a = sheet.GetPixel(x, y);
+            const uint32_t b = kept.GetPixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8)
+                largest = std::max(largest, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+            differing += a != b ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "largest difference in a channel: " << largest;
 }
 
 }  // namespace
