@@ -38,6 +38,20 @@ void ListSubtree(Entity* entity, DynArray<EntityListEntry>& out)
     }
 }
 
+// The determinant whose sign tells a mirrored matrix. An affine matrix (its
+// last column 0, 0, 0, 1) needs only its upper 3x3: the terms below are the
+// general 4x4 expansion's with the zero products left out, so the result is
+// the same number, at a third of the cost.
+float MirroringDeterminant(const Matrix& m)
+{
+    if (m.v[0].w != 0.0f || m.v[1].w != 0.0f || m.v[2].w != 0.0f || m.v[3].w != 1.0f)
+        return m.Det();
+    const float c0 = m.v[1].y * m.v[2].z - m.v[2].y * m.v[1].z;
+    const float c1 = -m.v[1].x * m.v[2].z + m.v[2].x * m.v[1].z;
+    const float c2 = m.v[1].x * m.v[2].y - m.v[2].x * m.v[1].y;
+    return m.v[0].x * c0 + m.v[0].y * c1 + m.v[0].z * c2;
+}
+
 const char* NameOrNull(const Entity* entity)
 {
     return entity && entity->GetName() ? entity->GetName() : "<null>";
@@ -83,6 +97,9 @@ void Entity::UpdateGlobalFromParent()
 
 void Entity::PropagateLocation(bool skipFirst)
 {
+    // Only the children follow: a leaf has nothing to list.
+    if (skipFirst && children_.IsEmpty())
+        return;
     const int first = skipFirst ? 1 : 0;
     if (EntityListEntry* list = gEntityManager.AcquireScratchList()) {
         const int count = ListMeAndChildren(list, kEntityScratchListSize);
@@ -343,7 +360,7 @@ float Entity::GetDistanceToBoundingBox(const Vector& point) const
 
 void Entity::OnGlobalLocationChanged()
 {
-    if (globalMatrix_.Det() < 0.0f)
+    if (MirroringDeterminant(globalMatrix_) < 0.0f)
         enforcedRenderingFlags_ |= ENFORCEDRENDERING_MIRRORED;
     else
         enforcedRenderingFlags_ &= ~uint32_t(ENFORCEDRENDERING_MIRRORED);

@@ -8,6 +8,7 @@ const GUID GUID::ZERO = {};
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -63,6 +64,39 @@ void ReadEntropy(uint8_t* out, size_t length)
     }
 }
 
+// A battle makes an entity, each with its own identifier, for every shot: one
+// system call fills the random bytes of 256 identifiers. Each thread keeps its
+// own bytes, and a forked child drops the ones it inherited so that it never
+// hands out its parent's.
+constexpr size_t kEntropyPoolSize = 4096;
+thread_local uint8_t tEntropyPool[kEntropyPoolSize];
+thread_local size_t tEntropyLeft = 0;
+
+void DropInheritedEntropy()
+{
+    std::memset(tEntropyPool, 0, sizeof(tEntropyPool));
+    tEntropyLeft = 0;
+}
+
+void TakeEntropy(uint8_t* out, size_t length)
+{
+    static const int registered = pthread_atfork(nullptr, nullptr, DropInheritedEntropy);
+    (void)registered;
+    if (length > kEntropyPoolSize) {
+        ReadEntropy(out, length);
+        return;
+    }
+    if (tEntropyLeft < length) {
+        ReadEntropy(tEntropyPool, kEntropyPoolSize);
+        tEntropyLeft = kEntropyPoolSize;
+    }
+    uint8_t* taken = tEntropyPool + (kEntropyPoolSize - tEntropyLeft);
+    std::memcpy(out, taken, length);
+    // Bytes handed out are not kept where a later reader could find them.
+    std::memset(taken, 0, length);
+    tEntropyLeft -= length;
+}
+
 }  // namespace
 
 bool GUID::FromString(GUID& out, const char* text)
@@ -98,7 +132,7 @@ void GUID::Generate(GUID& out)
     // Random bytes from the system's entropy source, mixed with the time as
     // the engine always did; then the version and variant bits.
     uint8_t random[16];
-    ReadEntropy(random, sizeof(random));
+    TakeEntropy(random, sizeof(random));
     const uint8_t t = uint8_t(std::time(nullptr));
     for (int i = 0; i < 16; ++i)
         out.bytes[i] = uint8_t(random[i] ^ t);

@@ -39,12 +39,15 @@ ScriptScheduler* ChooseScheduler(uint32_t flags)
 namespace {
 
 // The heap's order: true when a comes due after b (later time, or the same
-// time and scheduled later), so that the heap's top is the earliest call.
-template <class PendingT>
-bool ComesAfter(const PendingT& a, const PendingT& b)
-{
-    return a.due != b.due ? b.due < a.due : b.sequence < a.sequence;
-}
+// time and scheduled later), so that the heap's top is the earliest call. A
+// function object, not a function pointer, so that the heap's steps inline it.
+struct ComesAfter {
+    template <class PendingT>
+    bool operator()(const PendingT& a, const PendingT& b) const
+    {
+        return a.due != b.due ? b.due < a.due : b.sequence < a.sequence;
+    }
+};
 
 }  // namespace
 
@@ -78,7 +81,7 @@ ScriptScheduler::Call* ScriptScheduler::MakeCall(Entity* entity, float delay, ui
 void ScriptScheduler::Push(Call* call)
 {
     pending_.Add(Pending{call->due, call->sequence, call});
-    std::push_heap(pending_.begin(), pending_.end(), ComesAfter<Pending>);
+    std::push_heap(pending_.begin(), pending_.end(), ComesAfter());
 }
 
 void ScriptScheduler::Recycle(Call* call)
@@ -185,7 +188,7 @@ void ScriptScheduler::Update(Time now)
     if (!firing_.IsEmpty())
         return;
     while (!pending_.IsEmpty() && pending_[0].due <= now) {
-        std::pop_heap(pending_.begin(), pending_.end(), ComesAfter<Pending>);
+        std::pop_heap(pending_.begin(), pending_.end(), ComesAfter());
         Call* call = pending_[pending_.Count() - 1].call;
         pending_.RemoveAt(pending_.Count() - 1);
         if (call->cancelled) {

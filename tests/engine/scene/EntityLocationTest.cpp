@@ -234,6 +234,63 @@ TEST_F(EntityLocationTest, MirroredGlobalMatrixSetsTheEnforcedBit)
     EXPECT_FALSE(entity->IsMirrored());
 }
 
+// The mirrored bit follows the sign of the global matrix's determinant, for
+// affine matrices (whose upper 3x3 decides it) and for a matrix whose last
+// column is not 0, 0, 0, 1 (where only the whole 4x4 does).
+TEST_F(EntityLocationTest, MirroredBitFollowsTheDeterminantsSign)
+{
+    struct Case {
+        const char* what;
+        Matrix matrix;
+        bool mirrored;
+    };
+    Matrix rotatedMirror;
+    rotatedMirror.LoadComplexTransformation(Vector(3, -2, 7, 1), Vector(30, 45, 60, 0), Vector(2, -0.5f, 1, 0));
+    Matrix rotatedScaled;
+    rotatedScaled.LoadComplexTransformation(Vector(3, -2, 7, 1), Vector(30, 45, 60, 0), Vector(-2, -0.5f, 1, 0));
+    Matrix flippedW = Matrix::ONE;
+    flippedW.v[3].w = -1.0f;
+    Matrix flippedWMirror = flippedW;
+    flippedWMirror.v[1].y = -1.0f;
+    Matrix projective = Matrix::ONE;
+    projective.v[2].w = 2.0f;
+    projective.v[3].z = 1.0f;
+    const Case cases[] = {
+        {"identity", Matrix::ONE, false},
+        {"one axis turned over, rotated, scaled, moved", rotatedMirror, true},
+        {"two axes turned over", rotatedScaled, false},
+        {"last column's w negative", flippedW, true},
+        {"last column's w negative and one axis turned over", flippedWMirror, false},
+        {"a projective last column", projective, projective.Det() < 0.0f},
+    };
+    Entity* entity = Make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.matrix.Det() < 0.0f, c.mirrored);
+        entity->SetLocalLocationMatrix(c.matrix);
+        EXPECT_EQ(entity->IsMirrored(), c.mirrored);
+    }
+}
+
+// A leaf's move places only itself; a parent's places the whole subtree.
+TEST_F(EntityLocationTest, GlobalMovesReachEveryDescendant)
+{
+    Entity* root = Make();
+    Entity* child = Make(root);
+    Entity* grandchild = Make(child);
+    grandchild->SetLocalPosition(Vector(0, 0, 1, 1));
+    root->SetGlobalPosition(Vector(5, 0, 0, 1));
+    EXPECT_TRUE(VectorNear(grandchild->GetGlobalPosition(), Vector(5, 0, 1, 1)));
+    Matrix placed = Matrix::ONE;
+    placed.v[3] = Vector(1, 2, 3, 1);
+    child->SetGlobalLocationMatrix(placed);
+    EXPECT_TRUE(VectorNear(grandchild->GetGlobalPosition(), Vector(1, 2, 4, 1)));
+    grandchild->SetGlobalLocationMatrix(Matrix::ONE);
+    EXPECT_TRUE(VectorNear(grandchild->GetGlobalPosition(), Vector(0, 0, 0, 1)));
+    EXPECT_TRUE(VectorNear(grandchild->GetLocalLocationMatrix().v[3], Vector(-1, -2, -3, 1)));
+    EXPECT_TRUE(VectorNear(child->GetGlobalPosition(), Vector(1, 2, 3, 1)));
+}
+
 // --- sector cells -------------------------------------------------------------------------------
 
 int CountInCell(uint32_t x, uint32_t z, int list, const Entity* entity)

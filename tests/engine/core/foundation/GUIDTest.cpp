@@ -5,6 +5,10 @@
 
 #include <set>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 TEST(GUIDTest, TextFormOfZeroAndOfKnownBytes)
 {
@@ -58,6 +62,57 @@ TEST(GUIDTest, GeneratedValuesCarryLayoutBitsAndDiffer)
         seen.insert(GUIDText(guid).c_str());
     }
     EXPECT_EQ(seen.size(), 1000u);
+}
+
+// Identifiers made on several threads at once, and on both sides of a fork,
+// never repeat: the random bytes one system call fetches for many of them are
+// neither shared between threads nor handed out again by a forked child.
+TEST(GUIDTest, ThreadsAndForkedChildrenNeverRepeatAnIdentifier)
+{
+    constexpr int kThreads = 4;
+    constexpr int kEach = 600;
+    std::vector<std::vector<std::string>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < kEach; ++i) {
+                GUID guid;
+                GUID::Generate(guid);
+                made[size_t(t)].push_back(GUIDText(guid).c_str());
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<std::string> seen;
+    for (const std::vector<std::string>& list : made)
+        seen.insert(list.begin(), list.end());
+    EXPECT_EQ(seen.size(), size_t(kThreads * kEach));
+
+    // This thread has bytes fetched and left over; the child's next
+    // identifier must not be the one the parent makes next.
+    GUID first;
+    GUID::Generate(first);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        GUID inChild;
+        GUID::Generate(inChild);
+        const ssize_t written = write(fds[1], inChild.bytes, sizeof(inChild.bytes));
+        _exit(written == ssize_t(sizeof(inChild.bytes)) ? 0 : 1);
+    }
+    close(fds[1]);
+    GUID fromChild;
+    EXPECT_EQ(read(fds[0], fromChild.bytes, sizeof(fromChild.bytes)), ssize_t(sizeof(fromChild.bytes)));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    GUID inParent;
+    GUID::Generate(inParent);
+    EXPECT_NE(GUID::Compare(fromChild, inParent), 0);
+    EXPECT_NE(GUID::Compare(fromChild, first), 0);
 }
 
 TEST(BitVectorTest, TextRoundTripAndBadDigit)
