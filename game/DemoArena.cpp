@@ -67,10 +67,12 @@ void DemoArena::OnTick()
     if (waveSequence_) {
         // The scene's "NextWave" sequence starts the wave; its actions run with the sequences.
         const Sequence* next = gSequenceSystem.FindSequence(kNextWaveSequence);
-        if (next && next->IsRunning())
+        if (next && next->IsRunning()) {
+            TapSequenceCard();
             return;
+        }
         waveSequence_ = false;
-        OnWaveStarted(*manager);
+        OnWaveStarted(*manager, sequenceCardSteps_ >= 0);
         return;
     }
     if (EndlessWaveManager::CountLiveGenerators() > 0)
@@ -85,6 +87,7 @@ void DemoArena::OnTick()
         return;
     if (gSequenceSystem.StartSequence(kNextWaveSequence, true, false)) {
         waveSequence_ = true;
+        sequenceCardSteps_ = -1;
         return;
     }
     // A scene without the sequence: the same steps by hand.
@@ -92,10 +95,28 @@ void DemoArena::OnTick()
     manager->StartNextWave();
     if (EndlessArea* area = manager->GetCurrentArea())
         area->SpawnGenerators();
-    OnWaveStarted(*manager);
+    OnWaveStarted(*manager, false);
 }
 
-void DemoArena::OnWaveStarted(const EndlessWaveManager& manager)
+void DemoArena::OnPauseTick()
+{
+    if (running_ && waveSequence_)
+        TapSequenceCard();
+}
+
+void DemoArena::TapSequenceCard()
+{
+    MainScreen* hud = MainScreen::GetCurrent();
+    if (!hud || !hud->IsWavePanelShown())
+        return;
+    // The card pauses the game's clocks: the player's reading time is
+    // counted in logic steps.
+    if (++sequenceCardSteps_ < kWaveCardSteps)
+        return;
+    hud->ShowWavePanel(false);
+}
+
+void DemoArena::OnWaveStarted(const EndlessWaveManager& manager, bool cardShown)
 {
     const EndlessArea* area = manager.GetCurrentArea();
     if (!area) {
@@ -109,7 +130,8 @@ void DemoArena::OnWaveStarted(const EndlessWaveManager& manager)
                     area->GetGeneratorSlotCount());
     waveRuns_ = true;
     nextWaveAt_ = -1.0f;
-    if (MainScreen* hud = MainScreen::GetCurrent()) {
+    MainScreen* hud = MainScreen::GetCurrent();
+    if (hud && !cardShown) {
         hud->ShowWaveInfo(manager.GetWaveCounter(), manager.GetSpawnedCount(), gGameSession->GetLevelTimeLeft(), false);
         waveCardUntil_ = Now() + kWaveCardTime;
     }

@@ -17,8 +17,12 @@
 // purchases, the waves, the spawned towers, the fights and the result.
 //
 // The HUD. Each wave opens the HUD's wave card (its number, the towers it
-// spawned, the time it has) without pausing; the demo's player taps it away
-// after kWaveCardTime seconds (a tap on it closes it sooner).
+// spawned, the time it has): the scene's "NextWave" sequence ends on it
+// (SequenceActionOpenWavePanel: the game's clocks stop while it is open,
+// and the demo's player taps it away after kWaveCardSteps logic steps);
+// where the sequence did not open it, the arena opens it without pausing
+// and the player taps it away after kWaveCardTime seconds (a tap on it
+// closes either sooner).
 //
 // The game application object steps the battle and the squad; OnTick is
 // the script.
@@ -34,6 +38,9 @@ class DemoArena {
 public:
     static constexpr float kWaveDelay = 2.0f;
     static constexpr float kWaveCardTime = 4.0f;
+    // Two seconds at the game's 15 logic steps a second (the battle waits
+    // meanwhile).
+    static constexpr int kWaveCardSteps = 30;
 
     // The kinds the demo's player buys, in turn, up to kSquadSize units.
     static constexpr int kSquadKinds[] = {3, 0, 1, 0};
@@ -44,6 +51,9 @@ public:
     void OnSceneLoaded(MissionSquad* squad);
     // Each logic step, after the battle's: the next wave once one ended.
     void OnTick();
+    // Each logic step while the game's clocks are stopped: the wave card
+    // the scene's sequence opened is read and tapped away.
+    void OnPauseTick();
     bool IsRunning() const { return running_; }
 
     static constexpr const char* kNextWaveSequence = "NextWave";
@@ -51,8 +61,12 @@ public:
 private:
     EndlessWaveManager* Manager() const;
     // The wave's area is known: the squad is filled up (no area ends the
-    // arena).
-    void OnWaveStarted(const EndlessWaveManager& manager);
+    // arena) and, unless the sequence showed it (cardShown), the wave card
+    // shown.
+    void OnWaveStarted(const EndlessWaveManager& manager, bool cardShown);
+    // While "NextWave" runs: its wave card, once open, is tapped away
+    // after kWaveCardSteps steps.
+    void TapSequenceCard();
     // Units bought in kSquadKinds' turn while the squad has room and the
     // money goes; answers how many.
     int Reinforce();
@@ -63,4 +77,6 @@ private:
     bool waveRuns_ = false;
     bool waveSequence_ = false;
     float waveCardUntil_ = -1.0f;
+    // Steps the sequence's card has been open; -1 until it opened.
+    int sequenceCardSteps_ = -1;
 };

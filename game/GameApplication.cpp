@@ -968,6 +968,8 @@ void GameApplication::OnPauseTick()
         blinks_.Update(GetCameraMode(), kLogicStepSeconds);
     MixSoundChannels(true);
     ReadArenaMenuTaps();
+    if (PlaysArena())
+        arena_.OnPauseTick();
     if (MainScreen* hud = mainScreen_.Get(); hud && (GetMission() || PlaysArena()))
         hud->Update();
     else

@@ -21,9 +21,9 @@ scripts=$(cd "$(dirname "$0")" && pwd)
 
 levels=$(cat <<'TABLE'
 DemoMission DemoMissionOrders.input 4000 sequence wait ValidateRoadConnections done|sequence wait ValidateBuyNUnits done|sequence wait ValidateCloseHQPanel done|sequence wait WaitForAbility done|sequence wait ValidateUnitUpgraded done
-Harbour HarbourOrders.input 3000 sequence wait ValidateBuyNUnits done|sequence branch CheckUnitCount yes|transporter past escort CraneNorth at 0.79|sequence wait WaitUntilTransportedSafe done
-Trial01 Trial01Orders.input 3000 order upgrade unit=0 done|ability placed REPAIR|destroyed GuardWest|destroyed GuardEast
-Trial02 Trial02Orders.input 1500 order switch at=0.0,0.0,-50.0 done|destroyed LightSouth|destroyed HeavyNorth|destroyed GateTower
+Harbour HarbourOrders.input 3000 sequence wait ValidateOpenHQPanel done|sequence wait ValidateBuyNUnits done|sequence branch CheckUnitCount yes|transporter past escort CraneNorth at 0.79|sequence wait WaitUntilTransportedSafe done
+Trial01 Trial01Orders.input 3000 sequence hq-buy blocked|sequence wait ValidateAndWaitForMoney done|sequence wait ValidateUnitUpgraded done|sequence branch ValidateAbility yes RepairReady|order upgrade unit=0 done|ability placed REPAIR|destroyed GuardWest|destroyed GuardEast
+Trial02 Trial02Orders.input 1500 sequence squad-stop|sequence branch ValidateLiveTowers yes AllStand|sequence squad-start camera|order switch at=0.0,0.0,-50.0 done|destroyed LightSouth|destroyed HeavyNorth|destroyed GateTower
 TABLE
 )
 

@@ -1,7 +1,9 @@
 // The campaign as the game's own data lays it out: every level of every
 // chain of the level list has its area and flag on the menu scene's map and
 // a scene that plays it as a mission, and the mission selector finds them
-// all; and the page the menus open on after each kind of level end.
+// all; the page the menus open on after each kind of level end; and the
+// shipped levels' mission actions: every family in use in its role, and
+// the sequences and semaphores they name there.
 
 // GCC's inlining of nlohmann::json's value() sees null pointers that its
 // type checks rule out.
@@ -13,9 +15,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using namespace menustest;
 
@@ -157,3 +163,178 @@ TEST(MenuReturnTest, EachKindOfLevelEndOpensItsPage)
 }
 
 }  // namespace
+
+namespace {
+
+// The scenes of every level the level list ships: the campaign's and the
+// trials' chains and the endless arenas.
+std::vector<std::string> ShippedLevelScenes()
+{
+    const nlohmann::json source = ReadJson("gameplay/SinglePlayerLevelsList.json");
+    const nlohmann::json& list = source["properties"];
+    std::vector<std::string> scenes;
+    for (const auto& chain : list["LevelChains"])
+        for (const auto& level : chain["Levels"])
+            scenes.push_back(level["Scene"]);
+    for (const auto& arena : list["EndlessLevels"])
+        scenes.push_back(arena["Scene"]);
+    return scenes;
+}
+
+// One use of a mission action: its scene, sequence, track and properties.
+struct ActionUse {
+    std::string scene;
+    std::string sequence;
+    nlohmann::json properties;
+};
+
+// Every action of every shipped level's scene by its class name (without
+// "SequenceAction"), with the sequences each scene holds.
+struct ShippedActions {
+    std::multimap<std::string, ActionUse> uses;
+    std::map<std::string, std::set<std::string>> sequences;
+
+    ShippedActions()
+    {
+        for (const std::string& scene : ShippedLevelScenes()) {
+            const nlohmann::json data = ReadJson("scenes/" + scene + ".json");
+            for (const auto& sequence : data["sequences"]) {
+                const std::string name = sequence["Name"];
+                sequences[scene].insert(name);
+                for (const auto& track : sequence["Tracks"])
+                    for (const auto& action : track["Actions"]) {
+                        std::string cls = action.value("class", "");
+                        if (cls.rfind("SequenceAction", 0) == 0)
+                            cls.erase(0, std::strlen("SequenceAction"));
+                        uses.insert({cls, {scene, name, action.value("properties", nlohmann::json::object())}});
+                    }
+            }
+        }
+    }
+    bool Uses(const std::string& scene, const std::string& sequence, const std::string& cls) const
+    {
+        const auto [first, last] = uses.equal_range(cls);
+        for (auto use = first; use != last; ++use)
+            if (use->second.scene == scene && (sequence.empty() || use->second.sequence == sequence))
+                return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+// The mission action families each play their part in at least one shipped
+// level, so that a family that falls out of every level is noticed; and
+// the roles the levels give them (the harbour's waits, semaphores, branch
+// and reveal, the gauntlet's fixed squad and money wait, the crossing's
+// held squad, path and objectives, the arena's wave card) stay where they
+// are.
+TEST(CampaignDataTest, EveryMissionActionFamilyPlaysItsRoleInAShippedLevel)
+{
+    const ShippedActions shipped;
+    const std::map<std::string, std::vector<std::string>> families = {
+        {"waits on the player",
+         {"ValidateBuyNUnits", "ValidateAndWaitForMoney", "ValidateUnitCount", "WaitForAbility",
+          "ValidateAbilityPlacedOnMarker", "ValidateUnitUpgraded", "ValidateTacticalEnter", "ValidateTacticalExit",
+          "ValidateOpenHQPanel", "ValidateCloseHQPanel", "ValidateEntityHp", "ValidateSquadHealth",
+          "ValidateRoadConnections", "ValidateUnitSwitch", "WaitUntilTransportedSafe",
+          "ValidateSupplyActiveAbilitySwitch"}},
+        {"branches on a check",
+         {"ValidateMoney", "ValidateAbility", "ValidateLiveTowers", "ValidateTwoGeneratorsLeft", "CheckCommanderTrial",
+          "ValidateUnitCountOfType", "ValidateTowerFromSetAlive", "CheckUnitCount", "NoMoreLocalDecoys",
+          "ConditionalSequence", "CheckGlobalSemaphore"}},
+        {"semaphores between tracks",
+         {"RaiseSemaphore", "WaitForSemaphore", "RaiseGlobalSemaphore", "WaitForGlobalSemaphore",
+          "IncreaseGlobalCountingSemaphore", "WaitForGlobalCountingSemaphoreToReach"}},
+        {"HUD buttons",
+         {"BlinkButtonHQ", "BlinkButtonTactical", "BlinkButtonUpgrade", "BlinkButtonRepair", "BlinkButtonSmoke",
+          "BlinkButtonAirstrike", "BlinkSpeedUp", "BlinkUnits", "EnableButtonRepair", "EnableButtonDecoy",
+          "EnableButtonAirstrike", "EnableButtonTactical", "EnableButtonHQ", "DisableButtonTactical",
+          "DisableButtonHQ"}},
+        {"interface and panels",
+         {"ShowInterface", "HideInterface", "OpenHQPanel", "OpenHQPanelWithBlockedCloseButton", "CloseHQPanel",
+          "OpenInfoPanel", "OpenWavePanel", "ShowCheckpointDescriptions", "ShowTowerDropVisuals", "ShowEta"}},
+        {"road path", {"ShowPath", "HidePath"}},
+        {"hints, speech and intro",
+         {"ShowHint", "HideHint", "ShowScreenText", "StaticTacticalHint", "PlaySpeech", "ShowIntro"}},
+        {"objective markers",
+         {"PlaceTacticalMarker", "RemoveTacticalMarker", "AddObjectiveMarker", "RemoveObjectiveMarker",
+          "ShowObjectiveMarkers", "HideObjectiveMarkers", "ObjectiveNoUnitLost"}},
+        {"screen effects", {"Fade", "HideFade", "Quake", "ActivateFse", "BlinkEntity"}},
+        {"camera",
+         {"CameraGoToPosition", "CameraGoToSquadPosition", "CameraGoToTransporterPosition", "StartFollowSquad",
+          "EnterTactical", "EnterBattle"}},
+        {"game flow",
+         {"GameplayStop", "GameplayStart", "StopGame", "StartGame", "SaveGame", "SetTimeLimit", "ShowWinPanel",
+          "ShowLostPanel"}},
+        {"squad held and sent on", {"SquadStop", "SquadStart", "MoveSquadToFlag"}},
+        {"ability and HQ blocking",
+         {"BlockAbility", "BlockBuy", "UnblockBuy", "BlockSell", "UnblockSell", "BlockUpgrade", "UnblockUpgrade",
+          "BlockInput", "UnblockInput"}},
+    };
+    for (const auto& [family, classes] : families) {
+        size_t used = 0;
+        for (const std::string& cls : classes)
+            used += shipped.uses.count(cls);
+        EXPECT_GT(used, 0u) << "no shipped level uses the family \"" << family << "\"";
+    }
+
+    struct Role {
+        const char* scene;
+        const char* sequence;  // empty: any of the scene's
+        const char* action;
+    };
+    const Role roles[] = {
+        {"Harbour", "Start", "ValidateOpenHQPanel"},
+        {"Harbour", "Start", "SaveGame"},
+        {"Harbour", "Start", "RaiseSemaphore"},
+        {"Harbour", "Start", "WaitForSemaphore"},
+        {"Harbour", "Start", "CameraGoToPosition"},
+        {"Harbour", "CraneCheck", "CheckGlobalSemaphore"},
+        {"Harbour", "CraneCheck", "CheckUnitCount"},
+        {"Harbour", "Start", "BlinkEntity"},
+        {"Trial01", "Start", "BlockBuy"},
+        {"Trial01", "Start", "ValidateAndWaitForMoney"},
+        {"Trial01", "Start", "ValidateAbility"},
+        {"Trial02", "Start", "SquadStop"},
+        {"Trial02", "Start", "SquadStart"},
+        {"Trial02", "Start", "ShowPath"},
+        {"Trial02", "Start", "ValidateLiveTowers"},
+        {"Trial02", "Start", "ObjectiveNoUnitLost"},
+        {"DemoArena", "NextWave", "OpenWavePanel"},
+    };
+    for (const Role& role : roles)
+        EXPECT_TRUE(shipped.Uses(role.scene, role.sequence, role.action))
+            << role.scene << " no longer uses " << role.action << " in \"" << role.sequence << "\"";
+}
+
+// What the shipped levels' actions name is there: a branch or a wait
+// starts a sequence of its own scene, a semaphore waited on or checked is
+// raised (a local one in the same sequence), so no level waits for ever or
+// branches into nothing.
+TEST(CampaignDataTest, ShippedActionsNameSequencesAndSemaphoresTheirSceneHolds)
+{
+    const ShippedActions shipped;
+    for (const auto& [cls, use] : shipped.uses)
+        for (const char* key : {"IfYes", "IfNo", "Yes", "No", "Sequence"}) {
+            const std::string target = use.properties.value(key, "");
+            EXPECT_TRUE(target.empty() || shipped.sequences.at(use.scene).count(target))
+                << use.scene << "/" << use.sequence << ": " << cls << " " << key << " names no sequence " << target;
+        }
+    const auto raised = [&](const char* raiser, const ActionUse& waiter, bool sameSequence) {
+        const auto [first, last] = shipped.uses.equal_range(raiser);
+        for (auto raise = first; raise != last; ++raise)
+            if (raise->second.scene == waiter.scene && (!sameSequence || raise->second.sequence == waiter.sequence) &&
+                raise->second.properties.value("Semaphore", "") == waiter.properties.value("Semaphore", ""))
+                return true;
+        return false;
+    };
+    for (const auto& [cls, use] : shipped.uses) {
+        if (cls == "WaitForSemaphore") {
+            EXPECT_TRUE(raised("RaiseSemaphore", use, true)) << use.scene << "/" << use.sequence << ": " << cls;
+        }
+        if (cls == "WaitForGlobalSemaphore" || cls == "CheckGlobalSemaphore") {
+            EXPECT_TRUE(raised("RaiseGlobalSemaphore", use, false)) << use.scene << "/" << use.sequence << ": " << cls;
+        }
+    }
+}
