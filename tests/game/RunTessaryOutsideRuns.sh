@@ -126,17 +126,23 @@ expect_failed_run "is not a regular file (a folder, device or FIFO); it is not r
 [ -p "$work/fifo" ] && [ -p "$work/frames/frame_00001.png" ] || fail "a FIFO was replaced by a frame"
 
 # --- signals ------------------------------------------------------------------------------------------
+# Starts the demo for ten minutes in the background (pid), its log file $1
+# and its console $2, and returns once the engine is up (or the run ended).
+start_long_run() {
+    rm -f "$1"
+    "$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
+        --seconds 600 --log-file "$1" > "$2" 2>&1 < /dev/null &
+    pid=$!
+    local waited=0
+    while kill -0 "$pid" 2>/dev/null && ! grep -q "Engine successfully initialized" "$1" 2>/dev/null &&
+        [ "$waited" -lt 1500 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+
 # SIGHUP once the game runs: a clean end.
-rm -f "$work/hup.txt"
-"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
-    --seconds 600 --log-file "$work/hup.txt" > "$work/out.txt" 2>&1 < /dev/null &
-pid=$!
-waited=0
-while kill -0 "$pid" 2>/dev/null && ! grep -q "Engine successfully initialized" "$work/hup.txt" 2>/dev/null &&
-    [ "$waited" -lt 1500 ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-done
+start_long_run "$work/hup.txt" "$work/out.txt"
 kill -HUP "$pid"
 status=0
 waited=0
@@ -153,16 +159,7 @@ grep -q "TovrinEngine closed" "$work/hup.txt" || fail "SIGHUP: the engine did no
 
 # A fault (here SIGSEGV sent from outside) still ends the run with the
 # signal's status, after a report of the signal, the thread and the stack.
-rm -f "$work/segv.txt"
-"$tessary" --scene Demo --data "$pack" --documents "$work/documents" --device "$work/device" --no-startup-delay \
-    --seconds 600 --log-file "$work/segv.txt" > "$work/segv-out.txt" 2>&1 < /dev/null &
-pid=$!
-waited=0
-while kill -0 "$pid" 2>/dev/null && ! grep -q "Engine successfully initialized" "$work/segv.txt" 2>/dev/null &&
-    [ "$waited" -lt 1500 ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-done
+start_long_run "$work/segv.txt" "$work/segv-out.txt"
 kill -SEGV "$pid"
 status=0
 wait "$pid" || status=$?
