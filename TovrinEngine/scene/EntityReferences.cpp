@@ -25,16 +25,17 @@ struct PendingReference {
 };
 
 // Plain pointers first, then safe pointers and list elements, each in the
-// order they were read.
+// order they were read. A thread's records wait for the end of that
+// thread's load scope (LoadScope.h), so they are that thread's own.
 DynArray<PendingReference>& PointerList()
 {
-    static DynArray<PendingReference> list;
+    thread_local DynArray<PendingReference> list;
     return list;
 }
 
 DynArray<PendingReference>& SafePointerList()
 {
-    static DynArray<PendingReference> list;
+    thread_local DynArray<PendingReference> list;
     return list;
 }
 

@@ -16,7 +16,8 @@
 // resolved at once, for both kinds.
 //
 // The descriptor's extra word holds the expected entity type (0: any).
-// Application thread only (the pending lists are process-wide and unlocked).
+// Application thread only (references resolve through the entity manager).
+// The pending records are per thread, like the load scope they wait for.
 
 #include "core/containers/SafePointer.h"
 #include "core/ids/GUID.h"
@@ -170,8 +171,9 @@ void Install();
 void RecordPending(const GUID& guid, uint32_t expectedType, const EntityReferenceProperty* descriptor, void* object);
 void RecordPendingElement(const GUID& guid, uint32_t expectedType, const EntityReferenceSink* sink, void* object,
                           uint32_t index);
-// Resolves everything recorded (the end handler of the load scope).
+// Resolves everything this thread recorded (the end handler of the load scope).
 void ResolvePending(const GUIDReplacementMap* map);
+// This thread's records.
 int GetPendingCount();
 // Looks a stored GUID up now (no replacement, no type check): the entity,
 // or null, logged, when no live entity has it.

@@ -201,7 +201,13 @@ void LumeretPublisherSdk::ShowSocialPageWhenReady()
     });
 }
 
-void LumeretPublisherSdk::MirrorAchievement(const std::string& identifier, double percent)
+std::string LumeretPublisherSdk::DescribeAchievement(const std::string& identifier, double percent)
+{
+    return percent >= 100.0 ? AchievementDescriptions::Shared().Describe(identifier) : std::string();
+}
+
+void LumeretPublisherSdk::MirrorAchievement(const std::string& identifier, double percent,
+                                            const std::string& description)
 {
     LMPrivateSession* session = LMPrivateSession::SharedInstanceIfExists();
     if (!session)
@@ -213,7 +219,6 @@ void LumeretPublisherSdk::MirrorAchievement(const std::string& identifier, doubl
             buffer->PostAchievementState(identifier, false, std::string());
         return;
     }
-    const std::string description = AchievementDescriptions::Shared().Describe(identifier);
     session->PostAchievement(identifier, true, description, false, std::string());
     gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "[Lumeret] game achievement %s reported to the session: %s",
                     identifier.c_str(), description.empty() ? "(no words)" : description.c_str());

@@ -48,14 +48,18 @@ public:
     // ("Publisher offers GUI").
     void SetOffersGUI(std::string gui) { offersGUI_ = std::move(gui); }
 
+    // Application thread, where the game reports the share: the words of an
+    // earned achievement (a share of 100) from the game's table,
+    // AchievementDescriptions.h, which reads the cooked table and the string
+    // manager and so must not run on the main thread; "" for a share below 100.
+    static std::string DescribeAchievement(const std::string& identifier, double percent);
     // Main thread: the game's achievement shares and scores become the SDK's
-    // signed reports to the social host (a share of 100 as obtained, with the
-    // achievement's description from the game's table, AchievementDescriptions.h,
-    // which the session shows once in its popup; less as not obtained, which
-    // leaves the popup for later; a score as a higher-is-better result);
-    // nothing without a started session. The game's own Game Center reports
-    // stay its own.
-    static void MirrorAchievement(const std::string& identifier, double percent);
+    // signed reports to the social host (a share of 100 as obtained, with its
+    // description from DescribeAchievement, which the session shows once in
+    // its popup; less as not obtained, which leaves the popup for later; a
+    // score as a higher-is-better result); nothing without a started session.
+    // The game's own Game Center reports stay its own.
+    static void MirrorAchievement(const std::string& identifier, double percent, const std::string& description);
     static void MirrorScore(const std::string& category, int64_t value);
 
 private:

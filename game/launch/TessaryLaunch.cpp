@@ -114,10 +114,15 @@ void TessaryLaunch::StartOnlineServices()
         gameServices_->DeliverChallengeEvent(GameServicesChallengeEvent::LOCAL_RECEIVED, launch.gameCenterChallenge);
     gGameCenterBridge.Start(gameServices_->Open() ? gameServices_.get() : nullptr);
     // The publisher SDK reports the same achievements and scores to its host (main thread).
+    // An achievement's words are looked up here, on the application thread
+    // that reports it: the achievement table's read and the string manager
+    // belong to that thread, never to the main one.
     gGameCenterBridge.SetReportMirror(
         [](const std::string& identifier, double percent) {
-            MainQueue::Shared().Post(
-                [identifier, percent] { LumeretPublisherSdk::MirrorAchievement(identifier, percent); });
+            std::string description = LumeretPublisherSdk::DescribeAchievement(identifier, percent);
+            MainQueue::Shared().Post([identifier, percent, description = std::move(description)] {
+                LumeretPublisherSdk::MirrorAchievement(identifier, percent, description);
+            });
         },
         [](const std::string& category, int64_t value) {
             MainQueue::Shared().Post([category, value] { LumeretPublisherSdk::MirrorScore(category, value); });

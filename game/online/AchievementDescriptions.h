@@ -8,7 +8,9 @@
 // The game's one table reads the cooked file at its first question; a test
 // gives its rows and its localisation itself.
 //
-// Application (main) thread.
+// Application thread only: the table is read through the engine's loader
+// (which opens a load scope) and localised through the string manager, both
+// the application thread's. The main thread gets the words from it.
 
 #include <functional>
 #include <map>

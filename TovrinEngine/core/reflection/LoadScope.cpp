@@ -4,8 +4,11 @@
 
 namespace {
 
-bool scopeOpen = false;
-GUIDReplacementMap* currentMap = nullptr;
+// Each thread has its own scope: a read on one thread never joins, maps
+// through or closes a scope another thread opened (a read there may be
+// running at the same moment). The end handler is the program's.
+thread_local bool scopeOpen = false;
+thread_local GUIDReplacementMap* currentMap = nullptr;
 LoadScopeEndHandler endHandler = nullptr;
 
 }  // namespace

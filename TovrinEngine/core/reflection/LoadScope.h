@@ -6,8 +6,12 @@
 // through its replacement map, and entity references read inside it are
 // recorded and resolved together when it ends, after every object exists.
 //
-// Process-wide and unlocked: reads that open a scope run on one thread at a
-// time (template reads on the resource thread never open one).
+// Each thread has its own scope, so a read on another thread (a table read
+// on the main thread, a template read on the resource thread) neither joins
+// nor closes the application thread's. Entity references recorded in a
+// scope resolve through the entity manager, so reads of entities keep to
+// the application thread (template reads on the resource thread never open
+// a scope). SetLoadScopeEndHandler: at start-up, before any read.
 
 #include "core/ids/GUID.h"
 

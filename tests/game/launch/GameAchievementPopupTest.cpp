@@ -99,7 +99,10 @@ TEST_F(GameAchievementPopupTest, AnEarnedAchievementShowsItsDescriptionOnceAndSh
     ASSERT_NE(session_, nullptr);
     for (const Report& report : reports) {
         SCOPED_TRACE(std::string(report.id) + " " + std::to_string(int(report.percent)));
-        LumeretPublisherSdk::MirrorAchievement(report.id, report.percent);
+        // The words are looked up where the game reports (the application
+        // thread), the report then made on the main thread: here, both on this one.
+        LumeretPublisherSdk::MirrorAchievement(report.id, report.percent,
+                                               LumeretPublisherSdk::DescribeAchievement(report.id, report.percent));
         EXPECT_EQ(session_->PopupCount(), report.popups);
     }
     EXPECT_EQ(session_->LastPopup(),

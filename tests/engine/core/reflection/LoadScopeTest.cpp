@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,6 +123,52 @@ TEST_F(LoadScopeTest, GuidTextIsMappedThroughTheOpenScope)
 
     property->FromString(&record, "00000000-0000-0000-0000-000000000001");
     EXPECT_EQ(record.guid, original);
+}
+
+TEST_F(LoadScopeTest, ReadOnAnotherThreadKeepsToItsOwnScope)
+{
+    // The application thread's scope is open (a scene read, a profile's
+    // record) when another thread reads a table of its own: that read must
+    // neither join this scope (map its GUIDs through this map, leave its
+    // records for this end) nor close it and free the map under this read.
+    GUID original;
+    GUID replacement;
+    GUID::FromString(original, "00000000-0000-0000-0000-000000000001");
+    GUID::FromString(replacement, "00000000-0000-0000-0000-0000000000FF");
+    ASSERT_TRUE(BeginLoadScope());
+    GUIDReplacementMap* ours = GetLoadScopeReplacementMap();
+    ours->Add(original, replacement);
+
+    bool openBeforeRead = true;
+    bool readOk = false;
+    bool openDuringRead = false;
+    bool openAfterRead = true;
+    GUID mappedThere;
+    std::thread reader([&] {
+        openBeforeRead = IsLoadScopeOpen();
+        mappedThere = MapGUIDThroughLoadScope(original);
+        const uint8_t bytes[8] = {1, 0, 0, 0, 42, 0, 0, 0};
+        ProbeHolder holder;
+        BinaryReader binary(bytes, 8);
+        readOk = ProbeHolder::GetStaticClassDescriptor()->ReadProperties(binary, &holder, 0);
+        openDuringRead = ScopeProbe::openDuringRead;
+        openAfterRead = IsLoadScopeOpen();
+    });
+    reader.join();
+
+    EXPECT_FALSE(openBeforeRead);
+    EXPECT_EQ(mappedThere, original);
+    EXPECT_TRUE(readOk);
+    EXPECT_TRUE(openDuringRead);  // its own scope
+    EXPECT_FALSE(openAfterRead);
+    EXPECT_EQ(gEndCalls, 1);  // its own scope ended there
+
+    EXPECT_TRUE(IsLoadScopeOpen());
+    EXPECT_EQ(GetLoadScopeReplacementMap(), ours);
+    EXPECT_EQ(MapGUIDThroughLoadScope(original), replacement);
+    EndLoadScope();
+    EXPECT_EQ(gEndCalls, 2);
+    EXPECT_FALSE(IsLoadScopeOpen());
 }
 
 TEST(GUIDReplacementMapTest, KeepsEntriesSortedAndAnswersTheGuidItselfWhenAbsent)
