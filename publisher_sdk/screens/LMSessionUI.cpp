@@ -129,6 +129,9 @@ LMSessionUI::~LMSessionUI()
     if (activePopup_)
         activePopup_->Abandon();
     activePopup_.reset();
+    // So does a notice shown through the workaround, which holds this UI as its observer.
+    if (std::shared_ptr<LMWorkaroundController> workaround = activeWorkaround_.lock())
+        workaround->Abandon();
 }
 
 void LMSessionUI::SetTopWindow(View* window)
@@ -729,7 +732,10 @@ void LMSessionUI::DoPresentPopupNotification(const std::string& title, const std
     bool shown = false;
     if (topWindow_ && page && page->DataAvailable()) {
         if (workaround) {
-            shown = LMWorkaroundController::Create(*topWindow_, page, true, this) != nullptr;
+            std::shared_ptr<LMWorkaroundController> delayed =
+                LMWorkaroundController::Create(*topWindow_, page, true, this);
+            activeWorkaround_ = delayed;
+            shown = delayed != nullptr;
         } else {
             activePopup_ = LMModalPopupController::Create(page, *topWindow_, true, this);
             shown = activePopup_ != nullptr;

@@ -162,6 +162,8 @@ private:
     std::shared_ptr<LMNavControllerBase> rootViewController_;
     std::shared_ptr<LMModalViewController> modalViewController_;
     std::shared_ptr<LMModalPopupController> activePopup_;
+    // The notice shown through the popup workaround (it holds itself).
+    std::weak_ptr<LMWorkaroundController> activeWorkaround_;
     std::shared_ptr<LMPullTabViewController> pullTabController_;
     std::shared_ptr<LMEmbeddedViewController> embeddedViewController_;
     std::function<void(bool)> popoversObserver_;

@@ -42,11 +42,29 @@ void LMWorkaroundController::LoadView()
     SetView(view);
 }
 
+void LMWorkaroundController::Abandon()
+{
+    observer_ = nullptr;
+    if (timer_) {
+        LMTimer::Invalidate(timer_);
+        timer_ = 0;
+    }
+    if (std::shared_ptr<LMModalPopupController> popup = popup_.lock())
+        popup->Abandon();
+    if (IsViewLoaded())
+        GetView()->RemoveFromSuperview();
+    // Released after the current event.
+    MainQueue::Shared().Post([self = std::move(self_)] {});
+}
+
 void LMWorkaroundController::ClearWorkaroundView()
 {
     timer_ = 0;
     GetView()->RemoveFromSuperview();
-    if (!LMModalPopupController::Create(popupUiDescription_, *parentView_, true, this)) {
+    std::shared_ptr<LMModalPopupController> popup =
+        LMModalPopupController::Create(popupUiDescription_, *parentView_, true, this);
+    popup_ = popup;
+    if (!popup) {
         // Nothing to show: the observer still hears of the end.
         if (observer_)
             observer_->ModalPopupFinished(nullptr);

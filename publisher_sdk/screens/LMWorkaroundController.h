@@ -27,6 +27,11 @@ public:
                                                           bool workarounds, LMModalPopupObserver* observer);
     ~LMWorkaroundController() override;
 
+    // The observer goes (the session's UI is released): it hears nothing
+    // more, a popup still to come never shows and one showing leaves the
+    // window at once; the controller then lets itself go.
+    void Abandon();
+
 protected:
     void LoadView() override;
 
@@ -39,6 +44,7 @@ private:
     std::shared_ptr<LMUIDescription> popupUiDescription_;
     LMModalPopupObserver* observer_ = nullptr;
     std::shared_ptr<LMWorkaroundController> self_;
+    std::weak_ptr<LMModalPopupController> popup_;
     LMTimer::Id timer_ = 0;
     bool workarounds_ = false;
 };

@@ -605,6 +605,30 @@ TEST_F(ShellTest, APopupThatCannotShowDoesNotHoldTheOthers)
     EXPECT_NE(ui.ActivePopup(), nullptr);
 }
 
+TEST_F(ShellTest, ReleasingTheUIEndsANoticeShownThroughTheWorkaround)
+{
+    // With the popup workaround on (as the game sets it) a notice shows a
+    // moment late through a controller that reports to the UI. The UI going
+    // while the notice shows takes it off the window, and the notice's later
+    // steps report to nothing that is gone.
+    LMPrivateSession* session = LMPrivateSession::SharedInstance();
+    session->ActivateLumeretSetting(LMPrivateSession::SETTING_WORKAROUND_POPUPS, LMValue::String("YES"));
+    LMSessionUI::SharedInstance().PresentPopupNotification("Achievement", "Heal 400 hit points with repairs.");
+    LMTimer::FireAllNow();
+    MainQueue::Shared().RunPending();
+    ASSERT_TRUE(window_->HasVisibleContent());
+
+    LMSessionUI::ReleaseSharedInstance();
+    MainQueue::Shared().RunPending();
+    ASSERT_TRUE(window_->Root().Subviews().empty());
+    for (int step = 0; step < 4; ++step) {
+        Advance(LMModalPopupController::kStaySeconds);
+        MainQueue::Shared().RunPending();
+    }
+    EXPECT_TRUE(window_->Root().Subviews().empty());
+    session->ActivateLumeretSetting(LMPrivateSession::SETTING_WORKAROUND_POPUPS, LMValue());
+}
+
 // --- purchases -------------------------------------------------------------------------------------------------
 
 TEST_F(DispatcherTest, APurchaseBlocksInputOnlyWhileAPaymentIsReallyQueued)
