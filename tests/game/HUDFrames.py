@@ -1,8 +1,8 @@
 # Checks the frames of the demo mission for its HUD. The last frame, well
 # into the battle: the ability column at the left edge (its dark blue
-# buttons), the side buttons at the right edge (white icons on dark blue)
-# and the health bars over the squad and the towers (their light blue,
-# which neither the road nor the ground has). Some frame on the way: the
+# buttons) and the health bars over the squad and the towers (their light
+# blue, which neither the road nor the ground has). Some frame on the way:
+# the side buttons at the right edge (white icons on dark blue), the
 # numbered hacker markers round the damper tower's field on the squad (their
 # yellow rings) and the countdown labels over the route's junctions (white
 # text with a black drop shadow); "some frame", as the battle's first frames
@@ -72,7 +72,10 @@ for path, values in zip(sys.argv[1:], frames):
 last = frames[-1]
 failures = [message for ok, message in [
     (last["ability column"] >= 3000, "no ability column at the left edge"),
-    (last["side buttons"] >= 100, "no side buttons at the right edge"),
+    # The mission teaches the side buttons by blinking them on the system
+    # clock (white, then clear, then their own colour): on a loaded machine a
+    # fixed-step frame may fall on any phase, so some frame must show them.
+    (max(f["side buttons"] for f in frames) >= 100, "no side buttons at the right edge"),
     (last["health bar samples"] >= 40, "no health bars over the battlefield"),
     (last["dark corners"] >= 3, "no vignette darkening the screen's corners"),
     (max(f["hacker marker samples"] for f in frames) >= 500, "no hacker markers round the damper's field"),
