@@ -363,6 +363,27 @@ protected:
         R().ClearTarget(GL_COLOR_BUFFER_BIT, left, 1.0f, 0);
         gGL.Disable(GL_SCISSOR_TEST);
     }
+    // The scene colour target at the screen's resolution; false (its reason
+    // in the log) when it cannot be made.
+    bool MakeSceneColorTarget()
+    {
+        R().ChangeScreenResolution(0, 0, 0, false, 0);
+        bool made = false;
+        RunOnRenderThread([&] { made = R().UseSceneColorTarget().IsValid(); });
+        return made;
+    }
+    // Starts the scene's lightmaps with the default scene parameters as tune changes them.
+    template <class Tune>
+    void StartScene(Tune tune)
+    {
+        gSceneLightmaps.Start();
+        auto* parameters = new SceneParametersRenderObject;
+        parameters->SetDefaults();
+        tune(*parameters);
+        gSceneLightmaps.SetSceneParameters(parameters);
+        R().Flush(1);
+        delete parameters;
+    }
     static int Red(const FrameImage& frame, int x, int y) { return int(frame.GetPixel(x, y) & 0xFF); }
     static int Green(const FrameImage& frame, int x, int y) { return int((frame.GetPixel(x, y) >> 8) & 0xFF); }
 
@@ -522,19 +543,12 @@ TEST_F(PostprocessChainTest, AClippedPaneShowsTheBlurredFrameOnlyInsideItsParent
 // scene's grading: the scene's saturation of 0 turns a red half grey.
 TEST_F(PostprocessChainTest, TheSceneColourTextureIsComposedOntoTheScreenWithTheScenesGrading)
 {
-    R().ChangeScreenResolution(0, 0, 0, false, 0);
+    ASSERT_TRUE(MakeSceneColorTarget()) << log_.Matching("target");
     ASSERT_TRUE(R().GetScreenDescription().sceneColorTexture);
-    bool sceneColor = false;
-    RunOnRenderThread([&] { sceneColor = R().UseSceneColorTarget().IsValid(); });
-    ASSERT_TRUE(sceneColor) << log_.Matching("target");
-    gSceneLightmaps.Start();
-    auto* parameters = new SceneParametersRenderObject;
-    parameters->SetDefaults();
-    parameters->imageSaturation = 0.0f;
-    parameters->glowColor = Vector(0, 0, 0, 1);
-    gSceneLightmaps.SetSceneParameters(parameters);
-    R().Flush(1);
-    delete parameters;
+    StartScene([](SceneParametersRenderObject& p) {
+        p.imageSaturation = 0.0f;
+        p.glowColor = Vector(0, 0, 0, 1);
+    });
 
     environment_.BeginScreenFrame(64, 64);
     RunOnRenderThread([&] {
@@ -559,18 +573,11 @@ TEST_F(PostprocessChainTest, TheSceneColourTextureIsComposedOntoTheScreenWithThe
 // cleared first.
 TEST_F(PostprocessChainTest, AComposedFrameDrawsEachPassOnceAndClearsNoTargetItCoversWhole)
 {
-    R().ChangeScreenResolution(0, 0, 0, false, 0);
-    bool sceneColor = false;
-    RunOnRenderThread([&] { sceneColor = R().UseSceneColorTarget().IsValid(); });
-    ASSERT_TRUE(sceneColor) << log_.Matching("target");
-    gSceneLightmaps.Start();
-    auto* parameters = new SceneParametersRenderObject;
-    parameters->SetDefaults();
-    parameters->glowColor = Vector(1, 1, 1, 1);
-    parameters->glowThreshold = 0.5f;
-    gSceneLightmaps.SetSceneParameters(parameters);
-    R().Flush(1);
-    delete parameters;
+    ASSERT_TRUE(MakeSceneColorTarget()) << log_.Matching("target");
+    StartScene([](SceneParametersRenderObject& p) {
+        p.glowColor = Vector(1, 1, 1, 1);
+        p.glowThreshold = 0.5f;
+    });
 
     environment_.BeginScreenFrame(64, 64);
     FrameCounters before;
@@ -600,22 +607,15 @@ TEST_F(PostprocessChainTest, AComposedFrameDrawsEachPassOnceAndClearsNoTargetItC
 // it, instead of copies a step apart with the background between them.
 TEST_F(PostprocessChainTest, TheZoomBlurStreaksABrightColumnWithoutGaps)
 {
-    R().ChangeScreenResolution(0, 0, 0, false, 0);
-    bool sceneColor = false;
-    RunOnRenderThread([&] { sceneColor = R().UseSceneColorTarget().IsValid(); });
-    ASSERT_TRUE(sceneColor) << log_.Matching("target");
+    ASSERT_TRUE(MakeSceneColorTarget()) << log_.Matching("target");
     ASSERT_GT(R().GetScreenDescription().qualityLevel, 2u);
     R().SetFastGPU(true);
-    gSceneLightmaps.Start();
-    auto* parameters = new SceneParametersRenderObject;
-    parameters->SetDefaults();
-    parameters->glowColor = Vector(0, 0, 0, 1);
-    parameters->zoomBlurStrength = 40.0f;  // steps of 3 to 6 pixels right of the column
-    parameters->zoomBlurSourceRatio = 0.0f;
-    parameters->zoomBlurBlurredRatio = 1.0f;
-    gSceneLightmaps.SetSceneParameters(parameters);
-    R().Flush(1);
-    delete parameters;
+    StartScene([](SceneParametersRenderObject& p) {
+        p.glowColor = Vector(0, 0, 0, 1);
+        p.zoomBlurStrength = 40.0f;  // steps of 3 to 6 pixels right of the column
+        p.zoomBlurSourceRatio = 0.0f;
+        p.zoomBlurBlurredRatio = 1.0f;
+    });
 
     environment_.BeginScreenFrame(64, 64);
     RunOnRenderThread([&] {
@@ -652,23 +652,16 @@ TEST_F(PostprocessChainTest, TheZoomBlurStreaksABrightColumnWithoutGaps)
 // TESSARY_WRITE_CHAIN_PICTURES=<file> writes the pictures instead.
 TEST_F(PostprocessChainTest, TheFullSizePassesDrawTheKeptPicturesPixelForPixel)
 {
-    R().ChangeScreenResolution(0, 0, 0, false, 0);
-    bool sceneColor = false;
-    RunOnRenderThread([&] { sceneColor = R().UseSceneColorTarget().IsValid(); });
-    ASSERT_TRUE(sceneColor) << log_.Matching("target");
-    gSceneLightmaps.Start();
-    auto* parameters = new SceneParametersRenderObject;
-    parameters->SetDefaults();
-    parameters->glowColor = Vector(0.8f, 0.6f, 0.4f, 1);
-    parameters->glowThreshold = 0.4f;
-    parameters->glowSoftness = 1.5f;
-    parameters->imageSaturation = 0.7f;
-    parameters->iPad2SquareContrastFactor = 0.3f;
-    parameters->topColor = Vector(1.0f, 0.5f, 0.25f, 0.3f);
-    parameters->bottomColor = Vector(0.25f, 0.5f, 1.0f, 0.2f);
-    gSceneLightmaps.SetSceneParameters(parameters);
-    R().Flush(1);
-    delete parameters;
+    ASSERT_TRUE(MakeSceneColorTarget()) << log_.Matching("target");
+    StartScene([](SceneParametersRenderObject& p) {
+        p.glowColor = Vector(0.8f, 0.6f, 0.4f, 1);
+        p.glowThreshold = 0.4f;
+        p.glowSoftness = 1.5f;
+        p.imageSaturation = 0.7f;
+        p.iPad2SquareContrastFactor = 0.3f;
+        p.topColor = Vector(1.0f, 0.5f, 0.25f, 0.3f);
+        p.bottomColor = Vector(0.25f, 0.5f, 1.0f, 0.2f);
+    });
 
     constexpr int kSize = 64;
     constexpr int kPictures = 3;
