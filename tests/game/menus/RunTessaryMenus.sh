@@ -17,9 +17,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$(dirname "$0")/../AcceptTerms.sh" "$work/documents"
 
-# The README's first command: a new player's launch without a scene option
-# answers the terms, shows the logo, and the taps go on to the start menu and
-# the campaign's map; nothing of the demo battle's fighting is logged.
+# The README's first command, played on past its 240 frames: a new player's
+# launch without a scene option answers the terms, shows the logo, and the
+# taps go on to the start menu, the campaign's map and into mission 1;
+# nothing of the demo battle's fighting is logged.
 "$tessary" --data "$pack" --documents "$work/new-documents" --device "$work/new-device" --fixed-step --seed 1234 \
     --frames 300 --dump-every 60 --dump-folder "$work/launch-frames" --input "$inputs/FirstLaunchMenus.input" \
     --event-log "$work/launch.log" > "$work/launch.out" 2>&1 || {
