@@ -1,17 +1,9 @@
 #include "core/base/ParkedBlocks.h"
 
 #include "core/base/Memory.h"
+#include "core/base/Sanitizers.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOVRIN_PARKED_BLOCKS_POISON 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TOVRIN_PARKED_BLOCKS_POISON 1
-#endif
-
-#ifdef TOVRIN_PARKED_BLOCKS_POISON
+#if TOVRIN_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -19,7 +11,7 @@ namespace {
 
 void Poison(void* block, size_t bytes)
 {
-#ifdef TOVRIN_PARKED_BLOCKS_POISON
+#if TOVRIN_ADDRESS_SANITIZER
     ASAN_POISON_MEMORY_REGION(block, bytes);
 #else
     (void)block;
@@ -29,7 +21,7 @@ void Poison(void* block, size_t bytes)
 
 void Unpoison(void* block, size_t bytes)
 {
-#ifdef TOVRIN_PARKED_BLOCKS_POISON
+#if TOVRIN_ADDRESS_SANITIZER
     ASAN_UNPOISON_MEMORY_REGION(block, bytes);
 #else
     (void)block;

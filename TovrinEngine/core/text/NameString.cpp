@@ -1,6 +1,7 @@
 #include "core/text/NameString.h"
 
 #include "core/base/Memory.h"
+#include "core/base/Sanitizers.h"
 #include "core/containers/DynArray.h"
 #include "core/files/FileReader.h"
 
@@ -75,17 +76,7 @@ size_t RecordBytes(size_t length)
 
 // Under AddressSanitizer every record is its own heap block, freed at its
 // release, so that a handle used after its record was freed is caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolRecords = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPoolRecords = false;
-#else
-constexpr bool kPoolRecords = true;
-#endif
-#else
-constexpr bool kPoolRecords = true;
-#endif
+constexpr bool kPoolRecords = !kAddressSanitizer;
 
 // Where records live. Records up to 256 bytes are cut from pages of 64 KB in
 // steps of 16 bytes, one free list per block size, so a name costs no heap
