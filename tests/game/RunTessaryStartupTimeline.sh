@@ -40,7 +40,8 @@ grep -o "Startup: [0-9.]*" "$work/out.txt" | cut -d' ' -f2 | sort -c -g ||
     echo "tessary --skip-intro exited with status $?"; cat "$work/skip.txt"; exit 1; }
 grep -q "the player's tap at launch skips the launch images and the intro video" "$work/skip.txt" ||
     { echo "the tap at launch is not logged"; cat "$work/skip.txt"; exit 1; }
-if grep -v "tap at launch skips" "$work/skip.txt" | grep -q -e "intro video" -e "AppShell: launch image"; then
+grep -v "tap at launch skips" "$work/skip.txt" > "$work/skip-rest.txt" || true
+if grep -q -e "intro video" -e "AppShell: launch image" "$work/skip-rest.txt"; then
     echo "the intro showed with --skip-intro"; grep -e "intro video" -e "launch image" "$work/skip.txt"; exit 1
 fi
 grep "Startup: " "$work/skip.txt" | sed 's/^.*Startup: [0-9.]* ms (+[0-9.]* ms) //' > "$work/skip-stages.txt"
