@@ -130,6 +130,9 @@ void PrintUsage(FILE* out)
                  "  --profile FILTER    show the profiler panels of the counters whose names contain FILTER\n"
                  "  --input FILE        scripted touches and lifecycle events, at most 1 MiB (see docs/game-runs.md)\n"
                  "  --no-startup-delay  start the engine at once instead of after 1 s\n"
+                 "  --skip-intro        the player's tap at launch: skip the launch images and the intro video as a\n"
+                 "                      touch does (the terms screen still asks first); the game starts as soon\n"
+                 "                      as its first scene is ready\n"
                  "  --fast-gpu          treat the GPU as one that affords the zoom blur (as the phone's fast GPUs\n"
                  "                      do): the scene's zoom blur is drawn at quality levels above 2\n"
                  "  --log-level L       lowest severity printed: 0 debug ... 4 error (default 2)\n"
@@ -298,6 +301,8 @@ Options ParseOptions(int argc, char** argv)
                 options.shell.inputScript = v;
         } else if (arg == "--no-startup-delay") {
             options.shell.startupDelay = 0.0f;
+        } else if (arg == "--skip-intro") {
+            options.shell.skipIntro = true;
         } else if (arg == "--fast-gpu") {
             options.shell.fastGPU = true;
         } else if (arg == "--device") {

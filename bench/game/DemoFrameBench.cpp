@@ -6,14 +6,16 @@
 // CPU rasteriser, which the peer does not.
 //
 // Start-up is measured from outside too: one-frame runs of the game on the
-// demo (the form docs/game-runs.md gives for the start-up timeline), from
+// demo (the form docs/startup.md gives for the start-up timeline; the player
+// taps at launch, --skip-intro, and for reference does not), from
 // the fork to the exit, against the same for egl_one_frame, a bare EGL
 // program that makes its context, draws one triangle at 1280x720 and reads
 // it back. Wall time, CPU time (user and system, every thread) and peak
 // resident memory come from the child's rusage; the game's own timeline
 // (its "Startup:" lines at --log-level 1) gives the counters for where the
 // wall time went: when the first scene was set up, how long the start gate
-// then waited for the intro video, and when the first frame was rendered.
+// then waited (for the intro video, unless it was skipped), and when the
+// first frame was rendered.
 //
 // The demo's frame is measured from outside, on the game as it ships: the
 // packed demo is played twice, for a short and a long run, and the
@@ -180,22 +182,55 @@ void RunStartup(benchmark::State& state, const std::vector<std::string>& argumen
     }
 }
 
-void BM_StartupOneFrame(benchmark::State& state)
+// A one-frame run of the demo, with the player's tap at launch (--skip-intro)
+// or waiting at the start gate until the intro video has played.
+void RunStartupOneFrame(benchmark::State& state, bool skipIntro)
 {
     const std::string scratch = gamerun::MakeAcceptedScratch(TESSARY_ACCEPT_TERMS);
     if (scratch.empty()) {
         state.SkipWithError("no scratch folder with the terms accepted");
         return;
     }
-    RunStartup(state,
-               {TESSARY_GAME, "--scene", "Demo", "--data", TESSARY_PACK, "--documents", scratch + "/documents",
-                "--device", scratch + "/device", "--frames", "1", "--size",
-                std::to_string(kWidth) + "x" + std::to_string(kHeight), "--no-startup-delay", "--log-level", "1"},
-               scratch, true);
+    std::vector<std::string> arguments = {TESSARY_GAME,
+                                          "--scene",
+                                          "Demo",
+                                          "--data",
+                                          TESSARY_PACK,
+                                          "--documents",
+                                          scratch + "/documents",
+                                          "--device",
+                                          scratch + "/device",
+                                          "--frames",
+                                          "1",
+                                          "--size",
+                                          std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                          "--no-startup-delay",
+                                          "--log-level",
+                                          "1"};
+    if (skipIntro)
+        arguments.push_back("--skip-intro");
+    RunStartup(state, arguments, scratch, true);
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
 }
+
+void BM_StartupOneFrame(benchmark::State& state)
+{
+    RunStartupOneFrame(state, true);
+}
 BENCHMARK(BM_StartupOneFrame)
+    ->Arg(kWallClock)
+    ->Arg(kCpuClock)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// For reference: the same run waiting for the intro video.
+void BM_StartupOneFrameWithIntro(benchmark::State& state)
+{
+    RunStartupOneFrame(state, false);
+}
+BENCHMARK(BM_StartupOneFrameWithIntro)
     ->Arg(kWallClock)
     ->Arg(kCpuClock)
     ->UseManualTime()
@@ -311,6 +346,8 @@ int main(int argc, char** argv)
           "<= 2x, under 0.6 s"},
          {"BM_StartupOneFrame/1/iterations:1/manual_time", "BM_StartupEglPeer/1/iterations:1/manual_time",
           "CPU time, for reference"},
+         {"BM_StartupOneFrameWithIntro/0/iterations:1/manual_time", "BM_StartupEglPeer/0/iterations:1/manual_time",
+          "with the intro video, for reference"},
          {"BM_HeadlessViewPresent/real_time", "BM_EglClearAndReadBack/real_time", "<= 1.25x"},
          {"BM_DemoFrame/iterations:1/manual_time", "BM_EglClearAndReadBack/real_time", "for reference"}});
 }

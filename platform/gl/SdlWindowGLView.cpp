@@ -1,16 +1,17 @@
-// The window view on SDL2: a GL ES 2 context on an SDL window. SDL is set up
-// on the main thread (window, events); the context is released there after
+// The window view on SDL2: a GL ES 2 context on an SDL window. SDL is loaded
+// when the first window is made (SdlLibrary) and set up on the main thread
+// (window, events); the context is released there after
 // creation and made current on the render thread, which draws into the
 // window's framebuffer (0) and swaps at Present.
 
 #include "platform/gl/FrameImage.h"
+#include "platform/gl/SdlLibrary.h"
 #include "platform/gl/TouchIds.h"
 #include "platform/gl/WindowGLView.h"
 
 #include "core/base/GameConsole.h"
 
 #include <GLES2/gl2.h>
-#include <SDL2/SDL.h>
 
 #include <atomic>
 #include <cstdint>
@@ -35,11 +36,13 @@ public:
 
     ~SdlWindowGLView() override
     {
+        if (!sdl_)
+            return;  // SDL was never loaded: nothing of it was made
         if (context_)
-            SDL_GL_DeleteContext(context_);
+            sdl_->SDL_GL_DeleteContext(context_);
         if (window_)
-            SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            sdl_->SDL_DestroyWindow(window_);
+        sdl_->SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     void SetDepthStencilRequest(bool depth, bool stencil) override
@@ -50,46 +53,56 @@ public:
 
     bool Initialize() override
     {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return Fail(std::string("SDL cannot open a display: ") + SDL_GetError());
+        std::string loadError;
+        sdl_ = SdlLibrary::Get(loadError);
+        if (!sdl_)
+            return Fail(loadError);
+        if (sdl_->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return Fail(std::string("SDL cannot open a display: ") + sdl_->SDL_GetError());
         // Without a display SDL falls back to drawing offscreen, where no one
         // sees the window; only a driver asked for by name may do that.
-        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* driver = sdl_->SDL_GetCurrentVideoDriver();
         const std::string name = driver ? driver : "";
-        if ((name == "offscreen" || name == "dummy" || name.empty()) && !SDL_getenv("SDL_VIDEODRIVER")) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if ((name == "offscreen" || name == "dummy" || name.empty()) && !sdl_->SDL_getenv("SDL_VIDEODRIVER")) {
+            sdl_->SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return Fail("SDL found no display (only its " + (name.empty() ? std::string("unnamed") : name) +
                         " driver, which shows nothing); set SDL_VIDEODRIVER=" +
                         (name.empty() ? std::string("offscreen") : name) + " to draw there anyway");
         }
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        sdl_->SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        sdl_->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        sdl_->SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
         const bool withStencil = wantDepth_ && wantStencil_;
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, !wantDepth_ ? 0 : withStencil ? 24 : 16);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, withStencil ? 8 : 0);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+        sdl_->SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, !wantDepth_ ? 0 : withStencil ? 24 : 16);
+        sdl_->SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, withStencil ? 8 : 0);
+        sdl_->SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window_ = sdl_->SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
+                                         height_, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
         if (!window_)
-            return Fail(std::string("SDL cannot create the window: ") + SDL_GetError());
-        context_ = SDL_GL_CreateContext(window_);
+            return Fail(std::string("SDL cannot create the window: ") + sdl_->SDL_GetError());
+        context_ = sdl_->SDL_GL_CreateContext(window_);
         if (!context_)
-            return Fail(std::string("SDL cannot create a GL ES 2 context: ") + SDL_GetError());
+            return Fail(std::string("SDL cannot create a GL ES 2 context: ") + sdl_->SDL_GetError());
         // The render thread takes the context.
-        SDL_GL_MakeCurrent(window_, nullptr);
+        sdl_->SDL_GL_MakeCurrent(window_, nullptr);
         return true;
     }
 
     bool MakeCurrent() override
     {
-        if (SDL_GL_MakeCurrent(window_, context_) != 0)
-            return Fail(std::string("SDL cannot make the context current: ") + SDL_GetError());
-        SDL_GL_SetSwapInterval(0);
+        if (!sdl_ || !window_)
+            return Fail("the window was not made");
+        if (sdl_->SDL_GL_MakeCurrent(window_, context_) != 0)
+            return Fail(std::string("SDL cannot make the context current: ") + sdl_->SDL_GetError());
+        sdl_->SDL_GL_SetSwapInterval(0);
         return true;
     }
 
-    void ReleaseCurrent() override { SDL_GL_MakeCurrent(window_, nullptr); }
+    void ReleaseCurrent() override
+    {
+        if (sdl_ && window_)
+            sdl_->SDL_GL_MakeCurrent(window_, nullptr);
+    }
     void BindFramebuffer() override { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
     uint32_t GetFramebuffer() const override { return 0; }
     uint32_t GetDepthRenderbuffer() const override { return 0; }
@@ -120,12 +133,12 @@ public:
             std::lock_guard<std::mutex> guard(frameLock_);
             frame_.SetFromBottomUpRows(width, height, rows.data());
         }
-        SDL_GL_SwapWindow(window_);
+        sdl_->SDL_GL_SwapWindow(window_);
         presents_.fetch_add(1);
         return true;
     }
 
-    void* GetProcAddress(const char* name) override { return SDL_GL_GetProcAddress(name); }
+    void* GetProcAddress(const char* name) override { return sdl_ ? sdl_->SDL_GL_GetProcAddress(name) : nullptr; }
     int GetWidth() const override { return width_; }
     int GetHeight() const override { return height_; }
     uint32_t GetPresentCount() const override { return presents_.load(); }
@@ -195,8 +208,10 @@ public:
 
     void PumpEvents(WindowEventSink& sink) override
     {
+        if (!sdl_)
+            return;
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        while (sdl_->SDL_PollEvent(&event)) {
             switch (event.type) {
             case SDL_QUIT: sink.OnWindowClosed(); break;
             case SDL_MOUSEWHEEL:
@@ -273,13 +288,17 @@ public:
     }
 
 private:
-    uint32_t WindowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+    uint32_t WindowId() const { return sdl_ && window_ ? sdl_->SDL_GetWindowID(window_) : 0; }
 
     void Push(SDL_Event& event, const char* what)
     {
-        if (SDL_PushEvent(&event) < 0)
+        if (!sdl_) {
+            gConsole.PrintErrorf(CHANNEL_ENGINE, "SdlWindowGLView: the %s has no window to go to", what);
+            return;
+        }
+        if (sdl_->SDL_PushEvent(&event) < 0)
             gConsole.PrintErrorf(CHANNEL_ENGINE, "SdlWindowGLView: the %s cannot enter the event queue: %s", what,
-                                 SDL_GetError());
+                                 sdl_->SDL_GetError());
     }
 
     void PushButton(uint32_t type, int x, int y)
@@ -342,6 +361,8 @@ private:
     std::string title_;
     bool wantDepth_ = true;
     bool wantStencil_ = true;
+    // Set by Initialize: the window's SDL, loaded at the first window.
+    const SdlLibrary* sdl_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::atomic<uint32_t> presents_{0};

@@ -662,6 +662,15 @@ bool AppShell::Launch()
 void AppShell::ContinueToImageMode()
 {
     imagesDelayed_ = false;
+    if (options_.skipIntro) {
+        // The tap came before anything showed: the images and the video end
+        // before they begin, as a touch during the first image ends both.
+        gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE,
+                        "AppShell: the player's tap at launch skips the launch images and the intro video");
+        videoSkipped_ = true;
+        OnFinishVideo();
+        return;
+    }
     if (!StartInitialImageMode() && !StartInitialVideoMode())
         StartGameActiveMode();
 }

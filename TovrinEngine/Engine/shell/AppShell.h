@@ -87,6 +87,10 @@ struct ShellOptions {
     // The GPU affords the zoom blur (the renderer's fast-GPU switch); no GL
     // view of this platform says so by itself.
     bool fastGPU = false;
+    // The player's tap at launch: the launch images and the intro video are
+    // skipped as a touch skips them, and the game-active mode starts as soon
+    // as the launch sequence would have shown them (after the terms gate).
+    bool skipIntro = false;
 };
 
 // What a hardware model text ("iPhone5,2", "iPad3,1", "iPod4,1") says of
@@ -181,7 +185,8 @@ public:
     // when they start) and continues with ContinueToImageMode.
     void SetImagesDelayed(bool delayed) { imagesDelayed_ = delayed; }
     bool AreImagesDelayed() const { return imagesDelayed_; }
-    // Images, else the video, else game-active mode.
+    // Images, else the video, else game-active mode (at once with the
+    // options' tap at launch).
     void ContinueToImageMode();
 
     // --- overlays (main thread) ----------------------------------------------------------

@@ -100,9 +100,11 @@ protected:
     }
 
     // Runs a new shell (or the given one, made on harness_'s thread) on the script.
-    int Run(uint32_t width, uint32_t height, const std::string& script, RecordingShell* shell = nullptr)
+    int Run(uint32_t width, uint32_t height, const std::string& script, RecordingShell* shell = nullptr,
+            bool skipIntro = false)
     {
         ShellOptions options;
+        options.skipIntro = skipIntro;
         options.bundleFolder = bundle_.Path();
         options.width = width;
         options.height = height;
@@ -248,6 +250,61 @@ TEST_F(AppShellTest, LaunchSequenceEdgeCases)
         EXPECT_EQ(next, c.lines.size()) << "missing: " << (next < c.lines.size() ? c.lines[next] : "");
         for (const std::string& absent : c.absent)
             EXPECT_FALSE(console_.Contains(absent)) << console_.Matching(absent);
+    }
+}
+
+// The options' tap at launch ends the launch sequence where a touch during
+// its first image would: game-active mode at once, nothing of the images or
+// the video shown, and no touch reaching the game. Held back by the terms
+// gate, it waits for the gate like the images do.
+TEST_F(AppShellTest, TheTapAtLaunchSkipsImagesAndVideoAsATouchDoes)
+{
+    const struct {
+        const char* name;
+        uint32_t width, height;
+        bool images;
+        bool delayed;  // the images held back until a second into the run
+        std::vector<std::string> touchEvents;
+    } cases[] = {
+        {"images and video", 1136, 640, true, false, {"game-active"}},
+        {"the video alone", 1280, 720, false, false, {"game-active"}},
+        {"images held back by the gate", 1136, 640, true, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBundle(c.images, 600.0);
+        std::vector<std::string> seen[2];
+        for (const bool skip : {false, true}) {
+            if (c.delayed && !skip)
+                continue;  // a touch before the images reaches the game
+            SCOPED_TRACE(skip ? "the tap at launch" : "a touch");
+            console_.Clear();
+            NewHarness();
+            RecordingShell shell(harness_->thread, renderer_);
+            if (c.delayed) {
+                shell.SetImagesDelayed(true);
+                shell.continueImagesAt = 0.05;
+                shell.onFirstPass = [&shell] { EXPECT_EQ(shell.GetMode(), AppShell::MODE_NONE); };
+            }
+            const char* script =
+                skip ? (c.delayed ? "t=0.2 terminate\n" : "t=0 terminate\n") : "t=0 tap 0.5 0.5\nt=0 terminate\n";
+            EXPECT_EQ(Run(c.width, c.height, script, &shell, skip), 0);
+            seen[skip] = shell.events;
+            EXPECT_EQ(shell.GetMode(), AppShell::MODE_GAME_ACTIVE);
+            EXPECT_EQ(shell.GetLaunchImage(), "");
+            for (const char* touch : {"Game.OnTouchBegan", "Game.OnTouchEnded"})
+                for (const std::string& call : harness_->services.Calls())
+                    EXPECT_EQ(call.find(touch), std::string::npos) << call;
+            if (skip) {
+                EXPECT_TRUE(console_.Contains("the player's tap at launch skips"));
+                EXPECT_FALSE(console_.Contains("intro video Start.mp4 playing")) << console_.Matching("intro video");
+                EXPECT_FALSE(console_.Contains("launch image D")) << console_.Matching("launch image");
+            }
+        }
+        if (c.delayed)
+            EXPECT_EQ(seen[1], (std::vector<std::string>{"game-active", "no images"}));
+        else
+            EXPECT_EQ(seen[1], seen[0]);
     }
 }
 
