@@ -139,6 +139,9 @@ public:
     void SetStencilOp(GLenum pass, GLenum fail, GLenum depthFail);
     void SetStencilFunc(GLenum function, GLint reference, GLuint readMask, uint8_t writeMask);
     void DisableStencil();
+    // Whether a draw now may change the stencil buffer (the test on with a
+    // write mask open).
+    bool MayWriteStencil() const { return stencilOn_ && stencilWriteMask_ != 0; }
     // bit 0 red, 1 green, 2 blue, 3 alpha (all four after a reset).
     void SetColorMask(uint8_t bits);
     uint8_t GetColorMask() const { return colorMask_; }

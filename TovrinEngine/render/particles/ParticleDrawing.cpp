@@ -17,6 +17,7 @@
 #include "render/TovrinRenderer.h"
 #include "render/VertexLayoutCache.h"
 #include "render/particles/ParticleSystem.h"
+#include "render/particles/ParticleVisibility.h"
 #include "render/scene/SceneLightmaps.h"
 #include "render/shaders/LinkedShaderProgram.h"
 #include "render/textures/TextureResource.h"
@@ -92,19 +93,24 @@ void ParticlePool::ReleaseDeviceData()
 
 // --- vertices ----------------------------------------------------------------------------------------------
 
-uint32_t ParticleEmitter::FillVertices(uint8_t* out, uint32_t capacity) const
+uint32_t ParticleEmitter::FillVertices(uint8_t* out, uint32_t capacity, const ParticleVisibility* visibility) const
 {
     const ParticleRecord* records = gParticlePool.GetRecords();
     const uint32_t size = gParticlePool.GetMaxParticles();
     const uint32_t stride = velocityLayout_ ? kVelocityStride : kPlainStride;
     const uint32_t count = size ? std::min(live_, capacity) : 0;
+    if (visibility && !visibility->MayLeaveOut())
+        visibility = nullptr;
     const float now = GetTime();
+    uint32_t written = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const ParticleRecord& record = records[(ringStart_ + i) % size];
         const float fraction = (now - record.birthTime) * record.inverseLife;
+        if (visibility && visibility->LeavesNoMark(fraction))
+            continue;
         const float head[4] = {record.position[0], record.position[1], record.position[2], fraction};
         for (uint32_t corner = 0; corner < 4; ++corner) {
-            uint8_t* vertex = out + (size_t(i) * 4 + corner) * stride;
+            uint8_t* vertex = out + (size_t(written) * 4 + corner) * stride;
             std::memcpy(vertex, head, sizeof(head));
             uint8_t* tail = vertex + sizeof(head);
             if (velocityLayout_) {
@@ -114,8 +120,9 @@ uint32_t ParticleEmitter::FillVertices(uint8_t* out, uint32_t capacity) const
             std::memcpy(tail, &record.randomBits, sizeof(record.randomBits));
             std::memcpy(tail + 4, kCorners[corner], 4);
         }
+        ++written;
     }
-    return count;
+    return written;
 }
 
 void ParticleEmitter::BuildVertexConstants(float desaturation, const Vector& axisA, const Vector& axisB,
@@ -149,18 +156,14 @@ void ParticleEmitter::Draw(TovrinRenderer& renderer, const Matrix& ownerTransfor
         restoreRequested_ = true;
     }
     lastDrawTime_ = clock_;
+    lastDrawnCount_ = 0;
     const GLIndexBuffer* indices = pool.GetIndexBuffer();
     const GLVertexLayout* layout = pool.GetLayout(velocityLayout_);
     if (live_ == 0 || !program_ || program_->GetProgramName() == 0 || !indices || !layout)
         return;
     renderer.BeginProfilerSample(kProfilerDraw);
-    const uint32_t capacity = pool.GetScratchBytes() / ParticlePool::kVertexBytes;
-    const uint32_t count = FillVertices(pool.GetScratch(), capacity);
-    renderer.SetProfilerCounter(kProfilerParticles, float(count));
-    const uint32_t stride = velocityLayout_ ? kVelocityStride : kPlainStride;
-    renderer.SetProfilerCounter(kProfilerKilobytes, float(count) * 4.0f * float(stride) / 1024.0f);
-
-    renderer.SetBlendMode(blendMode_ < BLENDMODE_RESET_MARKER ? blendMode_ : BLENDMODE_ADD_ALPHA);
+    const uint32_t blendMode = blendMode_ < BLENDMODE_RESET_MARKER ? blendMode_ : BLENDMODE_ADD_ALPHA;
+    renderer.SetBlendMode(blendMode);
     renderer.SetDepthState(DEPTHFUNC_LESS_EQUAL, zWrite_, 0.0f, 0.0f);
     renderer.SetCullMode(CULLMODE_NONE);
     const GLTexture* texture = texture_ && texture_->IsLoaded() ? texture_->GetTexture() : nullptr;
@@ -224,6 +227,17 @@ void ParticleEmitter::Draw(TovrinRenderer& renderer, const Matrix& ownerTransfor
         Vector(amount * 0.2126f, amount * 0.7152f, amount * 0.0722f, alphaTest),
     };
 
+    // Particles that leave no mark (faded to nothing, or of no size) are
+    // left out of the quads; the state is set as for any draw.
+    const ParticleVisibility visibility(constants, color, blendMode, zWrite_ || renderer.StateCache().MayWriteStencil(),
+                                        alphaTest);
+    const uint32_t capacity = pool.GetScratchBytes() / ParticlePool::kVertexBytes;
+    const uint32_t count = FillVertices(pool.GetScratch(), capacity, &visibility);
+    lastDrawnCount_ = count;
+    renderer.SetProfilerCounter(kProfilerParticles, float(count));
+    const uint32_t stride = velocityLayout_ ? kVelocityStride : kPlainStride;
+    renderer.SetProfilerCounter(kProfilerKilobytes, float(count) * 4.0f * float(stride) / 1024.0f);
+
     renderer.UseProgram(program_);
     program_->SetTransform(renderer, localSpace_ ? normalised_ : Matrix::ONE, 1);
     program_->SetColor(color);
@@ -231,6 +245,10 @@ void ParticleEmitter::Draw(TovrinRenderer& renderer, const Matrix& ownerTransfor
     program_->SetUniform(SHADERUNIFORM_PARTICLE_VECTORS, constants + 1, 4);
     program_->SetUniform(SHADERUNIFORM_USER_PSH_PARAMS, pixelConstants, 2);
 
+    if (count == 0) {
+        renderer.EndProfilerSample(kProfilerDraw);
+        return;
+    }
     gGL.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->GetName());
     layout->BindClientArray(pool.GetScratch(), stride);
     renderer.BeginProfilerSample(kProfilerDrawCall);

@@ -52,6 +52,7 @@ class GLIndexBuffer;
 class GLVertexLayout;
 class LinkedShaderProgram;
 class ParticleSystem;
+class ParticleVisibility;
 class ShaderSource;
 class TextureResource;
 class TovrinRenderer;
@@ -118,12 +119,15 @@ public:
     void Destroy();
     // Draws the live particles with the owner's transform and a colour.
     void Draw(TovrinRenderer& renderer, const Matrix& ownerTransform, const Vector& color);
-    // Writes four vertices per live particle into the scratch area; answers
-    // the particle count written.
-    uint32_t FillVertices(uint8_t* out, uint32_t capacity) const;
+    // Writes four vertices per live particle into the scratch area, of the
+    // first capacity live particles, leaving out those visibility (when
+    // given) says leave no mark; answers the particle count written.
+    uint32_t FillVertices(uint8_t* out, uint32_t capacity, const ParticleVisibility* visibility = nullptr) const;
 
     // --- state (render thread) -----------------------------------------------------------------
     uint32_t GetLiveCount() const { return live_; }
+    // The particles whose quads the last Draw sent (0 before any).
+    uint32_t GetLastDrawnCount() const { return lastDrawnCount_; }
     uint32_t GetRingStart() const { return ringStart_; }
     uint32_t GetParkedCount() const { return parked_; }
     bool IsSpawning() const { return spawning_; }
@@ -222,6 +226,7 @@ private:
 
     SafePointer<ParticleSpawner> customSpawner_;
     uint32_t lastDrawFrame_ = 0;
+    uint32_t lastDrawnCount_ = 0;
     bool active_ = false;
     bool parkedListed_ = false;
     bool restoreRequested_ = false;

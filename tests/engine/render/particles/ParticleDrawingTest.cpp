@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -119,6 +123,133 @@ TEST_F(ParticleDrawingTest, AFrameShowsTheParticlesAtTheirEmitter)
 
     emitter->Release();
     R().Flush(1);
+}
+
+// The kinds of emitter the fading pictures mix: each fades or shrinks to
+// nothing partway through its life in its own way, or comes near nothing
+// and stays visible.
+struct FadingKind {
+    const char* name;
+    uint32_t blendingMode;
+    uint32_t alphaTestMode;
+    HDRColor lateColor;  // nodes 2 and 3
+    float lateSize;      // nodes 2 and 3
+    bool zWrite;
+    bool lateParticlesDrawNothing;  // whether every particle past node 2 leaves no mark
+};
+
+const FadingKind kFadingKinds[] = {
+    {"alpha blending, alpha to nothing", 1, 0, HDRColor(255, 200, 40, 0, 1.0f), 1.2f, false, true},
+    {"additive, colour and alpha to nothing", 2, 0, HDRColor(0, 0, 0, 0, 1.0f), 1.4f, false, true},
+    {"additive with alpha, alpha to nothing, alpha test", 3, 1, HDRColor(40, 255, 40, 0, 1.0f), 1.0f, false, true},
+    {"additive, alpha to nothing but a dim red left", 2, 0, HDRColor(8, 0, 0, 0, 1.0f), 1.6f, false, false},
+    {"alpha blending, shrinking to nothing, depth written", 1, 0, HDRColor(255, 255, 255, 255, 1.0f), 0.0f, true, true},
+    {"multiply, black", 6, 0, HDRColor(0, 0, 0, 0, 1.0f), 0.8f, false, false},
+    {"additive with alpha, alpha to nothing, depth written", 3, 0, HDRColor(40, 40, 255, 0, 1.0f), 1.0f, true, false},
+};
+
+// Emitters of every fading kind, spread over the frame, stepped by a fixed
+// clock: the pictures of three moments of their lives are kept in the tree
+// (reference/FadingParticles.png, drawn before particles that leave no mark
+// were left out of the draw) and must come out the same, pixel for pixel;
+// the particles past their fade are really left out where they leave no
+// mark, and kept where they do. TESSARY_WRITE_PARTICLE_PICTURES=<file>
+// writes the pictures instead.
+TEST_F(ParticleDrawingTest, ParticlesThatLeaveNoMarkAreLeftOutAndThePicturesStayTheSame)
+{
+    constexpr int kSize = 64;
+    constexpr int kMoments = 3;
+    constexpr size_t kKinds = sizeof(kFadingKinds) / sizeof(kFadingKinds[0]);
+    std::vector<std::unique_ptr<ParticleSystem>> definitions;
+    std::vector<ParticleEmitter*> emitters;
+    RunOnRenderThread([] {
+        ParticleRandom& random = gParticlePool.Random();
+        for (int lane = 0; lane < ParticleRandom::kLanes; ++lane)
+            random.states[lane] = 0x9E3779B9u * uint32_t(lane + 1);
+    });
+    for (size_t k = 0; k < kKinds; ++k) {
+        const FadingKind& kind = kFadingKinds[k];
+        auto definition = std::make_unique<ParticleSystem>();
+        definition->lifeTime = 2.0f;
+        definition->lifeTimeVariable = 0.6f;
+        definition->spawnRate = 12.0f;
+        definition->initialVelocity = Vector(0, 0, 0, 0);
+        definition->initialVelocityVar = Vector(1.5f, 0, 1.5f, 0);
+        definition->blendingMode = kind.blendingMode;
+        definition->alphaTestMode = kind.alphaTestMode;
+        definition->zBufferWrite = kind.zWrite;
+        definition->randomRotationAtStart = true;
+        definition->rotationSpeed = 40.0f;
+        definition->node0Size = 0.6f;
+        definition->node0Color = HDRColor(255, 255, 255, 120, 1.0f);
+        definition->node1Time = 0.2f;
+        definition->node1Size = 1.5f;
+        definition->node1Color = HDRColor(200, 120, 255, 220, 1.0f);
+        definition->node2Time = 0.55f;
+        definition->node2Size = definition->node3Size = kind.lateSize;
+        definition->node2Color = definition->node3Color = kind.lateColor;
+        definition->textureFileName = k % 2 ? "SFX/glow.dds" : "System/White_4x4$cxy.dds";
+        definition->PrepareResources(true);
+        ASSERT_NE(definition->GetVertexSource(), nullptr) << kind.name << log_.Matching("article");
+        Matrix at;
+        at.LoadTranslation(-3.5f + 2.3f * float(k % 4), 0.5f * float(k), k < 4 ? 2.0f : -2.0f);
+        ParticleEmitter* emitter = ParticleEmitter::Create(*definition, at, 0);
+        emitter->PostStart();
+        emitters.push_back(emitter);
+        definitions.push_back(std::move(definition));
+    }
+    R().Flush(1);
+
+    FrameImage sheet(kSize, kSize * kMoments);
+    std::vector<uint32_t> live(kKinds), drawn(kKinds);
+    ParticleFrame step;
+    step.stepB = 0.3f;
+    for (int moment = 0; moment < kMoments; ++moment) {
+        for (int i = 0; i < 4; ++i)
+            RunOnRenderThread([&] { gParticlePool.UpdateAll(step); });
+        const FrameImage frame = environment_.CaptureTopDownFrame([&] {
+            for (size_t k = 0; k < kKinds; ++k) {
+                emitters[k]->Draw(R(), Matrix::ONE, Vector(1, 1, 1, 1));
+                live[k] += emitters[k]->GetLiveCount();
+                drawn[k] += emitters[k]->GetLastDrawnCount();
+            }
+        });
+        ASSERT_EQ(frame.GetWidth(), kSize);
+        ASSERT_EQ(frame.GetHeight(), kSize);
+        std::memcpy(sheet.Pixels() + size_t(moment) * kSize * kSize * 4, frame.Pixels(), size_t(kSize) * kSize * 4);
+    }
+    for (ParticleEmitter* emitter : emitters)
+        emitter->Release();
+    R().Flush(1);
+
+    for (size_t k = 0; k < kKinds; ++k) {
+        ASSERT_GT(live[k], 20u) << kFadingKinds[k].name;
+        if (kFadingKinds[k].lateParticlesDrawNothing)
+            EXPECT_LT(drawn[k], live[k] * 3 / 4) << kFadingKinds[k].name << ": the faded particles are left out";
+        else
+            EXPECT_EQ(drawn[k], live[k]) << kFadingKinds[k].name << ": every particle leaves a mark";
+    }
+
+    if (const char* out = std::getenv("TESSARY_WRITE_PARTICLE_PICTURES")) {
+        ASSERT_TRUE(sheet.SavePNG(out));
+        GTEST_SKIP() << "pictures written to " << out;
+    }
+    FrameImage kept;
+    ASSERT_TRUE(kept.LoadPNG(TESSARY_PARTICLE_REFERENCES "/FadingParticles.png"));
+    ASSERT_EQ(kept.GetWidth(), sheet.GetWidth());
+    ASSERT_EQ(kept.GetHeight(), sheet.GetHeight());
+    int differing = 0;
+    int largest = 0;
+    for (int y = 0; y < sheet.GetHeight(); ++y) {
+        for (int x = 0; x < sheet.GetWidth(); ++x) {
+            const uint32_t a = sheet.GetPixel(x, y);
+            const uint32_t b = kept.GetPixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8)
+                largest = std::max(largest, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+            differing += a != b ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "largest difference in a channel: " << largest;
 }
 
 }  // namespace
