@@ -73,6 +73,19 @@ void GLStateCache::SetBlendMode(uint32_t mode)
     gGL.BlendFunc(entry.source, entry.destination);
 }
 
+bool GLStateCache::BlendLeavesTargetAsIs(uint32_t mode, bool allChannelsZero, bool alphaZero)
+{
+    switch (mode) {
+    case BLENDMODE_ALPHA:      // source * alpha + destination * (1 - alpha)
+    case BLENDMODE_ADD_ALPHA:  // source * alpha + destination
+        return alphaZero;
+    case BLENDMODE_ADD:           // source + destination
+    case BLENDMODE_MODULATE_INV:  // destination * (1 - source)
+        return allChannelsZero;
+    default: return false;
+    }
+}
+
 void GLStateCache::SetCullMode(uint32_t mode)
 {
     if (int32_t(mode) == cullMode_)

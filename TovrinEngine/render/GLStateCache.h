@@ -123,6 +123,13 @@ public:
     // --- state setters (each compares with the cache first) -----------------------
     // A BlendMode.
     void SetBlendMode(uint32_t mode);
+    // Whether fragments of a colour leave a target as it was under a blend
+    // mode (the colour mask open; depth and stencil are the caller's): those
+    // of alpha exactly zero under alpha blending and additive with alpha,
+    // those exactly zero in all four channels under additive and inverse
+    // multiply blending. Never under the other modes, which draw a zero
+    // colour.
+    static bool BlendLeavesTargetAsIs(uint32_t mode, bool allChannelsZero, bool alphaZero);
     // A CullMode.
     void SetCullMode(uint32_t mode);
     // A DepthFunction; DEPTHFUNC_ALWAYS disables the depth test. A nonzero

@@ -53,25 +53,8 @@ ParticleVisibility::ParticleVisibility(const Vector constants[12], const Vector&
         channelZero_[c] = constant[c] == 0.0f;
     }
 
-    // The channels whose zero leaves the target as it was: source times
-    // alpha (alpha blending, additive with alpha), the source itself
-    // (additive), the destination times one minus the source (inverse
-    // multiply).
-    switch (blendMode) {
-    case BLENDMODE_ALPHA:
-    case BLENDMODE_ADD_ALPHA:
-        channelNeeded_[3] = true;
-        blendMayLeaveOut_ = true;
-        break;
-    case BLENDMODE_ADD:
-    case BLENDMODE_MODULATE_INV:
-        channelNeeded_[0] = channelNeeded_[1] = channelNeeded_[2] = channelNeeded_[3] = true;
-        blendMayLeaveOut_ = true;
-        break;
-    default: break;
-    }
-    if (writesDepthOrStencil)
-        blendMayLeaveOut_ = false;
+    blendMode_ = blendMode;
+    writes_ = writesDepthOrStencil;
     alphaTestDiscardsZero_ = alphaTest > 0.0f;
     mayLeaveOut_ = usable;
 }
@@ -120,11 +103,8 @@ bool ParticleVisibility::LeavesNoMark(float fraction) const
     const bool alphaZero = channelZero(3);
     if (alphaZero && alphaTestDiscardsZero_)
         return true;
-    if (!blendMayLeaveOut_)
+    if (writes_)
         return false;
-    for (int c = 0; c < 4; ++c) {
-        if (channelNeeded_[c] && !(c == 3 ? alphaZero : channelZero(c)))
-            return false;
-    }
-    return true;
+    return GLStateCache::BlendLeavesTargetAsIs(
+        blendMode_, alphaZero && channelZero(0) && channelZero(1) && channelZero(2), alphaZero);
 }

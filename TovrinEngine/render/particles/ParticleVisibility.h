@@ -58,9 +58,9 @@ private:
     float reciprocals_[3] = {};  // 1 / the three segment lengths
     float colors_[4][4] = {};    // per channel (r, g, b, a), the four nodes' values
     float sizes_[4] = {};
-    bool channelZero_[4] = {};    // the constant colour's channel is zero
-    bool channelNeeded_[4] = {};  // the blend adds this channel
-    bool blendMayLeaveOut_ = false;
+    bool channelZero_[4] = {};  // the constant colour's channel is zero
+    uint32_t blendMode_ = 0;
+    bool writes_ = false;
     bool alphaTestDiscardsZero_ = false;
     bool mayLeaveOut_ = false;
 };

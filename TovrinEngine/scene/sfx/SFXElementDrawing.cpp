@@ -106,9 +106,15 @@ void SFXQuadElementDefinition::Draw(const Matrix& world, const Vector& tint, SFX
     }
     const GLTexture* texture = texture_ && texture_->IsLoaded() ? texture_->GetTexture() : nullptr;
     renderer->SetTexture(0, texture, kSamplerFlags);
-    renderer->SetBlendMode(blendingMode < BLENDMODE_RESET_MARKER ? blendingMode : BLENDMODE_ADD_ALPHA);
+    const uint32_t blendMode = blendingMode < BLENDMODE_RESET_MARKER ? blendingMode : BLENDMODE_ADD_ALPHA;
+    renderer->SetBlendMode(blendMode);
     program_->SetUniform(SHADERUNIFORM_USER_PSH_PARAMS, Vector(GetAlphaTestValue(), 0, 0, 0));
-    renderer->DrawPrimitives(GL_TRIANGLE_FAN, 0, 2);
+    // Every fragment is the colour times the texel: a quad faded to nothing
+    // for its blend mode (no depth writes here) leaves the target as it was.
+    const bool alphaZero = drawColor.w == 0.0f;
+    const bool allZero = alphaZero && drawColor.x == 0.0f && drawColor.y == 0.0f && drawColor.z == 0.0f;
+    if (renderer->StateCache().MayWriteStencil() || !GLStateCache::BlendLeavesTargetAsIs(blendMode, allZero, alphaZero))
+        renderer->DrawPrimitives(GL_TRIANGLE_FAN, 0, 2);
     gGL.DisableVertexAttribArray(VERTEXATTRIBUTE_POSITION);
     gGL.DisableVertexAttribArray(VERTEXATTRIBUTE_UV0);
     gGL.BindBuffer(GL_ARRAY_BUFFER, 0);

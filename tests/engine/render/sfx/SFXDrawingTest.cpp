@@ -125,6 +125,65 @@ TEST_F(SFXDrawingTest, AQuadElementHonoursItsAlphaTest)
     }
 }
 
+// A quad faded to nothing for its blend mode (by the colour its effect is
+// drawn with) is not drawn at all, and the frame is the background's, pixel
+// for pixel; a quad that is merely faint, or whose zero colour still
+// darkens, is drawn and shows.
+TEST_F(SFXDrawingTest, AQuadThatLeavesNoMarkIsNotDrawn)
+{
+    struct Case {
+        const char* name;
+        uint32_t blendingMode;
+        Vector tint;
+        bool drawn;
+    } cases[] = {
+        {"alpha blending, alpha 0", 1, Vector(1, 1, 1, 0), false},
+        {"additive with alpha, alpha 0", 3, Vector(1, 1, 1, 0), false},
+        {"additive, black and clear", 2, Vector(0, 0, 0, 0), false},
+        {"additive, clear but a dim red", 2, Vector(8.0f / 255.0f, 0, 0, 0), true},
+        {"alpha blending, alpha 1 / 255", 1, Vector(1, 1, 1, 1.0f / 255.0f), true},
+        {"multiply by black", 6, Vector(0, 0, 0, 0), true},
+    };
+    const FrameImage background = environment_.CaptureTopDownFrame([] {});
+    const uint32_t backgroundDraws = R().GetLastFrameCounters().drawCalls;
+    for (const Case& c : cases) {
+        SFXDefinition definition;
+        auto* quad = new SFXQuadElementDefinition;
+        quad->textureFileName = "System/White_4x4$cxy.dds";
+        quad->blendingMode = c.blendingMode;
+        quad->faceCameraMode = 1;
+        quad->alphaTestMode = 0;
+        quad->scale.SetConstant(Vector(3, 3, 3, 0));
+        quad->color.SetConstant(HDRColor(255, 255, 255, 255, 1.0f));
+        definition.elements.Add(quad);
+        definition.PrepareAll(1);
+        auto* object = new SFXRenderObject(1, nullptr, SFXOBJECT_NO_SECTOR_GRID, false);
+        object->SetDefinition(&definition, Matrix::ONE, false);
+        object->Start(false, false);
+        R().Flush(1);
+        const FrameImage frame = environment_.CaptureTopDownFrame([&] {
+            FrameClocks clocks;
+            clocks.stepB = 0.1f;
+            SFXRenderObject::AdvanceAll(clocks);
+            object->Draw(Matrix::ONE, &c.tint, 0, SFXPASS_FORWARD, 0);
+        });
+        const uint32_t draws = R().GetLastFrameCounters().drawCalls;
+        int differing = 0;
+        for (int y = 0; y < frame.GetHeight(); ++y)
+            for (int x = 0; x < frame.GetWidth(); ++x)
+                differing += frame.GetPixel(x, y) != background.GetPixel(x, y) ? 1 : 0;
+        if (c.drawn) {
+            EXPECT_EQ(draws, backgroundDraws + 1) << c.name;
+            EXPECT_GT(differing, 100) << c.name << ": the quad shows";
+        } else {
+            EXPECT_EQ(draws, backgroundDraws) << c.name << ": not drawn";
+            EXPECT_EQ(differing, 0) << c.name << ": the background, pixel for pixel";
+        }
+        object->Release();
+        R().Flush(1);
+    }
+}
+
 TEST_F(SFXDrawingTest, TheCookedExplosionFlaresAndPlaysOut)
 {
     SFXEffects::Install();
