@@ -597,6 +597,7 @@ void TovrinRenderer::ApplyScreenDescription(const ScreenDescription& description
 void TovrinRenderer::BeginRenderTargetOnRenderThread(uint8_t target)
 {
     MakeGLContextCurrent();
+    overKeptPicture_ = target == RENDERTARGET_KEEP;
     if (target == RENDERTARGET_SCREEN) {
         BindDefaultFramebuffer();
         DiscardFramebuffer(DISCARD_ALL);

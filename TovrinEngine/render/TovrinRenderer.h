@@ -498,6 +498,9 @@ public:
     GLTexture* GetBlurredScreenTexture() const { return blurredScreen_; }
     // Any thread: whether a blurred screen exists (set by the render thread).
     bool HasBlurredScreen() const { return hasBlurredScreen_.load(std::memory_order_acquire); }
+    // Render thread: whether this frame began on the picture the last one
+    // left (RENDERTARGET_KEEP: the world is not drawn, a pane covers it).
+    bool IsOverKeptPicture() const { return overKeptPicture_; }
     // True while a framebuffer of the renderer (not the view's) is bound.
     bool IsRendererFramebufferBound() const { return rendererFramebufferBound_; }
     void BindRenderTarget(const RenderTarget& target);
@@ -775,6 +778,7 @@ private:
     std::atomic<bool> hasBlurredScreen_{false};
     std::atomic<bool> fastGPU_{false};
     bool sceneColorPending_ = false;
+    bool overKeptPicture_ = false;
     uint32_t displayModeCount_ = 0;
     RenderSectorGrid sectorGrid_;
     Vector colorMultiplier_ = Vector(1, 1, 1, 1);

@@ -39,8 +39,13 @@ void UIBlur::Render(TovrinRenderer& renderer, const Matrix& world, const Vector&
     }
     // Drawn at once: what the batches gathered before it goes first.
     UIDrawing::FlushBatches(renderer);
+    // Where the world is not drawn under it, what lies beneath is no picture
+    // of this frame: the pane, still fading in, covers it whole.
+    Vector shown = color;
+    if (renderer.IsOverKeptPicture())
+        shown.w = 1.0f;
     int32_t blend = GetBlendMode();
-    if (blend == BLEND_ALPHA && color.w == 1.0f)
+    if (blend == BLEND_ALPHA && shown.w == 1.0f)
         blend = BLEND_NONE;
     renderer.SetBlendMode(uint32_t(blend));
     renderer.SetCullMode(CULLMODE_NONE);
@@ -49,7 +54,7 @@ void UIBlur::Render(TovrinRenderer& renderer, const Matrix& world, const Vector&
     program->SetTransform(Matrix::ONE, 0);
     program->SetUniform(SHADERUNIFORM_MAPPING_SCALE, Vector(1, 1, 1, 1));
     program->SetUniform(SHADERUNIFORM_MAPPING_OFFSET, Vector(0, 0, 0, 0));
-    program->SetColor(color);
+    program->SetColor(shown);
     renderer.SetTexture(0, blurred, SAMPLER_CLAMP_U | SAMPLER_CLAMP_V);
     renderer.DrawSharedScreenQuad();
     renderer.SetTexture(0, nullptr, 0);

@@ -4,7 +4,9 @@
 // Once the post-process chain has blurred a frame (the renderer's blurred
 // screen, TovrinRenderer::GetBlurredScreenTexture), the pane draws that
 // picture over the whole screen in the element's colour: the element's blend
-// mode, except that alpha blending at an alpha of exactly 1 draws opaque.
+// mode, except that alpha blending at an alpha of exactly 1 draws opaque. In
+// a frame that draws no world (it began on the kept picture) the pane is
+// opaque whatever its alpha: nothing of that frame lies beneath it.
 // Without it (no blurred frame yet, or a device without the chain's
 // targets) the pane dims what is behind it: a dark quad of its size at
 // kDimAlpha of the element's alpha, and the world must go on being drawn

@@ -442,6 +442,43 @@ TEST_F(PostprocessChainTest, AModalPaneShowsTheBlurredFrameOnlyOnceOneWasCapture
     R().Flush(1);
 }
 
+// A frame that draws no world begins on the picture the last one left; a
+// pane still fading in covers it whole there, and is translucent over a
+// drawn world.
+TEST_F(PostprocessChainTest, APaneFadingInCoversAFrameThatDrawsNoWorld)
+{
+    UIBlur pane;
+    R().Flush(1);
+    environment_.BeginScreenFrame(64, 64);
+    chain_.SetParameter(2.0f);
+    RunOnRenderThread([&] {
+        DrawHalves(R().UseQuarterSceneTarget(), Vector(1, 1, 1, 1));
+        chain_.Render(R(), 1);
+    });
+    FrameImage captured;
+    ASSERT_TRUE(environment_.EndFrameAndCapture(captured));
+    ASSERT_TRUE(UIBlur::ShowsBlurredScreen());
+    auto frame = [&](uint8_t target) {
+        environment_.BeginScreenFrame(64, 64);
+        R().BeginRenderTarget(target);
+        RunOnRenderThread([&] {
+            // What lies beneath: green everywhere.
+            DrawHalves(RenderTarget(), Vector(0, 1, 0, 1));
+            R().ClearTarget(GL_COLOR_BUFFER_BIT, Vector(0, 1, 0, 1), 1.0f, 0);
+            pane.Render(R(), Matrix::ONE, Vector(1, 1, 1, 0.25f), false, nullptr);
+        });
+        FrameImage image;
+        EXPECT_TRUE(environment_.EndFrameAndCapture(image));
+        return image;
+    };
+    const FrameImage drawn = frame(RENDERTARGET_SCREEN);
+    EXPECT_GT(Green(drawn, 60, 32), 150) << "a quarter of the pane over the world";
+    const FrameImage kept = frame(RENDERTARGET_KEEP);
+    EXPECT_LT(Green(kept, 60, 32), 15) << "the pane alone: the blurred frame's dark half";
+    EXPECT_GT(Red(kept, 4, 32), 200) << "and its white half";
+    R().Flush(1);
+}
+
 // A blur of strength 0 leaves the quarter image as it is: its two passes per
 // iteration are not drawn, and the pane shows the edge as sharp as the
 // quarter-size copy has it, the same as the passes that read only the centre
