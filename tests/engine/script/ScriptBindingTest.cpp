@@ -223,6 +223,10 @@ TEST_F(ScriptBindingTest, FieldLookupAnswersEveryKindOfKey)
     // A class is not an object of itself: its field is a script error, never
     // a read through the class table.
     EXPECT_NE(ErrorOf("return ConversionProbe.lastInt").find("ConversionProbe expected"), std::string::npos);
+    // A script can reach a class's lookup function through the class table;
+    // handed an object of another class, it never reads that object as its own.
+    EXPECT_EQ(Text("tostring((getmetatable(made).__index(other, 'lastInt')))"), "nil");
+    EXPECT_EQ(Text("tostring(getmetatable(made).__index(made, 'lastInt'))"), "3");
 }
 
 }  // namespace
