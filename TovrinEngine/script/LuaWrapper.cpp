@@ -1058,39 +1058,42 @@ int LuaWrapper::StackIndex(int position) const
 
 int LuaWrapper::PCall(const char* contextName, int argumentCount, int resultCount)
 {
-    lua_State* L = state_;
-    if (!L)
+    if (!state_)
         return 1;
     // The handler looks the script's _ERRORMESSAGE up only when the call
     // fails: a call that succeeds reads no global of its own.
     handlerSeen_ = false;
-    int status = 0;
-    if (HasHandlerSlot()) {
-        status = Protected(argumentCount, resultCount, kHandlerSlot);
-    } else {
-        // A call made while scripts run (a script's call into the engine
-        // calling back): the handler goes below the function for this call.
-        const int functionIndex = lua_gettop(L) - argumentCount;
-        lua_rawgeti(L, LUA_REGISTRYINDEX, callHandlerRef_);
-        lua_insert(L, functionIndex);
-        status = Protected(argumentCount, resultCount, functionIndex);
-        lua_remove(L, functionIndex);
+    if (!HasHandlerSlot())
+        return PCallWithHandlerBelow(contextName, argumentCount, resultCount);
+    const int status = Protected(argumentCount, resultCount, kHandlerSlot);
+    return status == 0 ? 1 : ReportFailedCall(contextName, status);
+}
+
+int LuaWrapper::PCallWithHandlerBelow(const char* contextName, int argumentCount, int resultCount)
+{
+    lua_State* L = state_;
+    const int functionIndex = lua_gettop(L) - argumentCount;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, callHandlerRef_);
+    lua_insert(L, functionIndex);
+    const int status = Protected(argumentCount, resultCount, functionIndex);
+    lua_remove(L, functionIndex);
+    return status == 0 ? 1 : ReportFailedCall(contextName, status);
+}
+
+int LuaWrapper::ReportFailedCall(const char* contextName, int status)
+{
+    // Lua runs no handler for a memory error: whether the script has one is
+    // read now.
+    bool handler = handlerSeen_;
+    handlerSeen_ = false;
+    if (status != LUASTATUS_RUNTIME && status != LUASTATUS_HANDLER) {
+        PushRawGlobal("_ERRORMESSAGE");
+        handler = lua_isfunction(state_, -1);
+        lua_pop(state_, 1);
     }
-    if (status != 0) {
-        // Lua runs no handler for a memory error: whether the script has one
-        // is read now.
-        bool handler = handlerSeen_;
-        handlerSeen_ = false;
-        if (status != LUASTATUS_RUNTIME && status != LUASTATUS_HANDLER) {
-            PushRawGlobal("_ERRORMESSAGE");
-            handler = lua_isfunction(L, -1);
-            lua_pop(L, 1);
-        }
-        // A stopped call's handler did not run: the message is printed here.
-        ReportError(contextName, status, !handler || stopRaised_);
-        return 0;
-    }
-    return 1;
+    // A stopped call's handler did not run: the message is printed here.
+    ReportError(contextName, status, !handler || stopRaised_);
+    return 0;
 }
 
 int LuaWrapper::OnCallError(lua_State* L)

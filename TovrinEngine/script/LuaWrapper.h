@@ -310,6 +310,12 @@ private:
     bool HasHandlerSlot() const;
     // A position the engine gives, as the state's stack index.
     int StackIndex(int position) const;
+    // PCall made while scripts run (a script's call into the engine calling
+    // back): the handler goes below the function for this call.
+    int PCallWithHandlerBelow(const char* contextName, int argumentCount, int resultCount);
+    // Reports the call that ended with status (the error value on top,
+    // removed); 0.
+    [[gnu::cold]] int ReportFailedCall(const char* contextName, int status);
     void OpenLibraries();
     void RegisterEngineGlobals();
     bool PushClassMetatable(const char* className) const;
