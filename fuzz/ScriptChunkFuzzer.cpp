@@ -54,20 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!fuzzsupport::WriteHostFile(fuzzsupport::ScratchFolder() + "/Chunk.lua", data, size))
         return 0;
     FUZZ_CHECK(gLuaWrapper.Start());
-    lua_State* L = gLuaWrapper.GetState();
 
     const int ran = gLuaWrapper.ExecuteFile("Chunk", "scripts", true);
-    FUZZ_CHECK(lua_gettop(L) == 0);
+    FUZZ_CHECK(gLuaWrapper.GetTop() == 0);
     if (size > 0 && data[0] == 0x1b)
         FUZZ_CHECK(ran == 0);
     gLuaWrapper.Step(true);
-    FUZZ_CHECK(lua_gettop(L) == 0);
+    FUZZ_CHECK(gLuaWrapper.GetTop() == 0);
     FUZZ_CHECK(gLuaWrapper.GetMemoryInUse() <= LuaWrapper::kDefaultMemoryLimit);
 
     // The next frame has a fresh budget: the state must still run code after
     // whatever happened.
     FUZZ_CHECK(gLuaWrapper.ExecuteString("return 1") == 1);
-    FUZZ_CHECK(lua_gettop(L) == 0);
+    FUZZ_CHECK(gLuaWrapper.GetTop() == 0);
 
     gLuaWrapper.Close();
     FUZZ_CHECK(gLuaWrapper.GetMemoryInUse() == 0);

@@ -497,87 +497,102 @@ constexpr int kMaxClassDepth = 64;
 
 // __index of the class metatables (upvalue 1: tolua++'s own event, upvalue
 // 2: the string ".get", upvalue 3: ".fieldget", upvalue 4: the class's
-// metatable, upvalue 5: its table of field getters). An object's member by name is found here without
-// the runtime's per-access work: the object's own table of extra fields
-// (its environment, when it has one), then along its class and bases each
-// class's own entries and field getters; a field getter (ScriptFieldGetter,
-// which trusts this walk for the object's class) or a getter without
-// upvalues is run at once, in this call. Anything else (a class table, a numeric key, an
-// array field of the runtime's) goes to tolua++'s event, which finds the
-// same things in the same order.
+// metatable, upvalue 5: its table of field getters). An object's member by
+// name is found here without the runtime's per-access work, in tolua++'s
+// order: the object's own table of extra fields (its environment, when it
+// has one), then along its class and bases each class's own entries and
+// field getters; a field getter (ScriptFieldGetter, which trusts this walk
+// for the object's class) or a getter without upvalues is run at once, in
+// this call. Anything else (a class table, a numeric key, an array field of
+// the runtime's) goes to tolua++'s event, which finds the same things in the
+// same order.
 int ClassIndex(lua_State* L)
 {
+    // Slots: 1 object, 2 key, 3 the object's metatable (then the class at
+    // hand), 4 its environment, 5 and 6 lookups.
+    if (!lua_getmetatable(L, 1))
+        return CallRuntimeIndex(L);
+    const bool ownClass = lua_rawequal(L, 3, lua_upvalueindex(4)) != 0;
+    // tolua++ marks an object without extra fields by the registry as its
+    // environment; a table (a class table below a derived class has this
+    // metatable too) has none.
+    lua_getfenv(L, 1);
+    const bool extraFields = !lua_rawequal(L, 4, LUA_REGISTRYINDEX);
+    // The common read: a field of an object of this event's own class. A
+    // field of the class has no entry of its name in the class table
+    // (ForgetFieldGetter), so its getter comes first; the table holds only
+    // field names, so another key finds nothing. The getter reads the
+    // object at position 1 and pushes its value on top.
+    if (ownClass && !extraFields) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, lua_upvalueindex(5));
+        if (const lua_CFunction getter = lua_tocfunction(L, 5))
+            return getter(L);
+        lua_settop(L, 4);
+    }
     if (lua_type(L, 1) != LUA_TUSERDATA || lua_type(L, 2) != LUA_TSTRING || MayBeNumericKey(L, 2))
         return CallRuntimeIndex(L);
-    // Slots: 1 object, 2 key, 3 its extra fields, 4 the class at hand, 5 and 6 lookups.
-    // tolua++ marks an object without extra fields by the registry as its environment.
-    lua_getfenv(L, 1);
-    if (!lua_rawequal(L, 3, LUA_REGISTRYINDEX)) {
+    if (extraFields) {
         lua_pushvalue(L, 2);
-        lua_gettable(L, 3);
+        lua_gettable(L, 4);
+        if (!lua_isnil(L, 5))
+            return 1;
+        if (ownClass) {
+            lua_settop(L, 4);
+            lua_pushvalue(L, 2);
+            lua_rawget(L, lua_upvalueindex(5));
+            if (const lua_CFunction getter = lua_tocfunction(L, 5)) {
+                lua_settop(L, 2);
+                return getter(L);
+            }
+        }
+    }
+    // From here on: slots 3 the class at hand, 4 and 5 lookups.
+    lua_settop(L, 3);
+    for (int depth = 0; depth < kMaxClassDepth; ++depth) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, 3);
         if (!lua_isnil(L, 4))
             return 1;
         lua_settop(L, 3);
-    }
-    if (!lua_getmetatable(L, 1))
-        return 0;
-    // The object's own class, when it is this event's (as when Lua raised
-    // the event): its field getters, kept at hand.
-    // A field of the class has no entry of its name in the class table
-    // (ForgetFieldGetter), so its getter may be looked up first.
-    if (lua_rawequal(L, 4, lua_upvalueindex(4))) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, lua_upvalueindex(5));
-        if (const lua_CFunction getter = lua_tocfunction(L, 5)) {
-            lua_settop(L, 2);
-            return getter(L);
-        }
-        lua_settop(L, 4);
-    }
-    for (int depth = 0; depth < kMaxClassDepth; ++depth) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, 4);
-        if (!lua_isnil(L, 5))
-            return 1;
-        lua_settop(L, 4);
         // The field getters that trust the walk (ScriptFieldGetter), beside
         // tolua++'s checking ones.
         lua_pushvalue(L, lua_upvalueindex(3));
-        lua_rawget(L, 4);
-        if (lua_istable(L, 5)) {
+        lua_rawget(L, 3);
+        if (lua_istable(L, 4)) {
             lua_pushvalue(L, 2);
-            lua_rawget(L, 5);
-            if (const lua_CFunction getter = lua_tocfunction(L, 6)) {
+            lua_rawget(L, 4);
+            if (const lua_CFunction getter = lua_tocfunction(L, 5)) {
                 // The getter sees the object and the key, as when called.
                 lua_settop(L, 2);
                 return getter(L);
             }
         }
-        lua_settop(L, 4);
+        lua_settop(L, 3);
         lua_pushvalue(L, lua_upvalueindex(2));
-        lua_rawget(L, 4);
-        if (lua_istable(L, 5)) {
+        lua_rawget(L, 3);
+        if (lua_istable(L, 4)) {
             lua_pushvalue(L, 2);
-            lua_rawget(L, 5);
-            if (lua_iscfunction(L, 6)) {
-                const lua_CFunction getter = lua_tocfunction(L, 6);
-                if (!lua_getupvalue(L, 6, 1)) {
+            lua_rawget(L, 4);
+            if (lua_iscfunction(L, 5)) {
+                const lua_CFunction getter = lua_tocfunction(L, 5);
+                if (!lua_getupvalue(L, 5, 1)) {
                     lua_settop(L, 2);
                     return getter(L);
                 }
-                lua_settop(L, 6);
+                lua_settop(L, 5);
                 lua_pushvalue(L, 1);
                 lua_pushvalue(L, 2);
                 lua_call(L, 2, 1);
                 return 1;
             }
-            if (lua_istable(L, 6))
+            if (lua_istable(L, 5))
                 return CallRuntimeIndex(L);
         }
-        lua_settop(L, 4);
-        if (!lua_getmetatable(L, 4))
+        lua_settop(L, 3);
+        if (!lua_getmetatable(L, 3))
             return 0;
-        lua_replace(L, 4);
+        lua_replace(L, 3);
     }
     return 0;
 }
@@ -908,6 +923,9 @@ bool LuaWrapper::Start()
     lua_register(L, "acreate", &CreateArrayTable);
     // Coroutines made by scripts inherit the hook.
     lua_sethook(L, &LuaWrapper::OnInstructionHook, LUA_MASKCOUNT, kInstructionsPerHook);
+    // The message handler of every call stays in the first slot.
+    lua_settop(L, 0);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, callHandlerRef_);
     gConsole.Printf(SEVERITY_INFO, CHANNEL_SCRIPT, "done.");
     return true;
 }
@@ -1021,34 +1039,61 @@ int LuaWrapper::OnPanic(lua_State* L)
 
 // --- errors ------------------------------------------------------------------------------------------
 
+namespace {
+
+// The stack slot of the engine's message handler (LuaWrapper::OnCallError).
+constexpr int kHandlerSlot = 1;
+
+}  // namespace
+
+bool LuaWrapper::HasHandlerSlot() const
+{
+    return protectedDepth_ == 0 && lua_tocfunction(state_, kHandlerSlot) == &LuaWrapper::OnCallError;
+}
+
+int LuaWrapper::StackIndex(int position) const
+{
+    return position > 0 && HasHandlerSlot() ? position + kHandlerSlot : position;
+}
+
 int LuaWrapper::PCall(const char* contextName, int argumentCount, int resultCount)
 {
-    lua_State* L = state_;
-    if (!L)
+    if (!state_)
         return 1;
-    // The kept handler looks the script's _ERRORMESSAGE up only when the call
+    // The handler looks the script's _ERRORMESSAGE up only when the call
     // fails: a call that succeeds reads no global of its own.
+    handlerSeen_ = false;
+    if (!HasHandlerSlot())
+        return PCallWithHandlerBelow(contextName, argumentCount, resultCount);
+    const int status = Protected(argumentCount, resultCount, kHandlerSlot);
+    return status == 0 ? 1 : ReportFailedCall(contextName, status);
+}
+
+int LuaWrapper::PCallWithHandlerBelow(const char* contextName, int argumentCount, int resultCount)
+{
+    lua_State* L = state_;
     const int functionIndex = lua_gettop(L) - argumentCount;
     lua_rawgeti(L, LUA_REGISTRYINDEX, callHandlerRef_);
     lua_insert(L, functionIndex);
-    handlerSeen_ = false;
     const int status = Protected(argumentCount, resultCount, functionIndex);
     lua_remove(L, functionIndex);
-    if (status != 0) {
-        // Lua runs no handler for a memory error: whether the script has one
-        // is read now.
-        bool handler = handlerSeen_;
-        handlerSeen_ = false;
-        if (status != LUASTATUS_RUNTIME && status != LUASTATUS_HANDLER) {
-            PushRawGlobal("_ERRORMESSAGE");
-            handler = lua_isfunction(L, -1);
-            lua_pop(L, 1);
-        }
-        // A stopped call's handler did not run: the message is printed here.
-        ReportError(contextName, status, !handler || stopRaised_);
-        return 0;
+    return status == 0 ? 1 : ReportFailedCall(contextName, status);
+}
+
+int LuaWrapper::ReportFailedCall(const char* contextName, int status)
+{
+    // Lua runs no handler for a memory error: whether the script has one is
+    // read now.
+    bool handler = handlerSeen_;
+    handlerSeen_ = false;
+    if (status != LUASTATUS_RUNTIME && status != LUASTATUS_HANDLER) {
+        PushRawGlobal("_ERRORMESSAGE");
+        handler = lua_isfunction(state_, -1);
+        lua_pop(state_, 1);
     }
-    return 1;
+    // A stopped call's handler did not run: the message is printed here.
+    ReportError(contextName, status, !handler || stopRaised_);
+    return 0;
 }
 
 int LuaWrapper::OnCallError(lua_State* L)
@@ -1360,119 +1405,107 @@ int LuaWrapper::ExecuteFile(const char* scriptName, const char* folder, bool rep
     return PCall(chunkName + 1, 0, 0);
 }
 
-// --- calling script methods --------------------------------------------------------------------------
+// --- calling scripts ---------------------------------------------------------------------------------
 
-int LuaWrapper::CallMethod(Entity* entity, const char* method, int argumentCount, int resultCount)
+LuaWrapper::PendingCall LuaWrapper::BeginGlobalCall(const char* function)
 {
-    if (!state_)
-        return 0;
-    if (!entity) {
-        Pop(argumentCount);
-        return 0;
+    lua_State* L = state_;
+    if (!L || !function)
+        return {};
+    // The globals' own entry first: only a miss may reach a metatable.
+    lua_pushstring(L, function);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    int type = lua_type(L, -1);
+    if (type == LUA_TNIL) {
+        lua_pop(L, 1);
+        if (!PushIndexed(LUA_GLOBALSINDEX, function, function))
+            return {};
+        type = lua_type(L, -1);
     }
-    return CallClassMethod(argumentCount, resultCount, entity, entity->GetScriptClassName(), method);
-}
-
-int LuaWrapper::CallOptionalMethod(Entity* entity, const char* method, int argumentCount, int resultCount)
-{
-    if (!state_)
-        return 0;
-    if (!entity) {
-        Pop(argumentCount);
-        return 0;
+    if (type != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        return {};
     }
-    return CallClassMethodReporting(argumentCount, resultCount, entity, entity->GetScriptClassName(), method, false);
+    return PendingCall(function, 0);
 }
 
-int LuaWrapper::CallClassMethod(int argumentCount, int resultCount, void* object, const char* className,
-                                const char* method)
+LuaWrapper::PendingCall LuaWrapper::BeginMethodCall(Entity* entity, const char* method)
 {
-    return CallClassMethodReporting(argumentCount, resultCount, object, className, method, true);
+    if (!state_ || !entity)
+        return {};
+    return BeginClassMethodCall(entity, entity->GetScriptClassName(), method);
 }
 
-int LuaWrapper::CallClassMethodReporting(int argumentCount, int resultCount, void* object, const char* className,
-                                         const char* method, bool reportMissing)
+LuaWrapper::PendingCall LuaWrapper::BeginOptionalMethodCall(Entity* entity, const char* method)
+{
+    if (!state_ || !entity)
+        return {};
+    return BeginClassMethodCallReporting(entity, entity->GetScriptClassName(), method, false);
+}
+
+LuaWrapper::PendingCall LuaWrapper::BeginClassMethodCall(void* object, const char* className, const char* method)
+{
+    return BeginClassMethodCallReporting(object, className, method, true);
+}
+
+LuaWrapper::PendingCall LuaWrapper::BeginClassMethodCallReporting(void* object, const char* className,
+                                                                  const char* method, bool reportMissing)
 {
     lua_State* L = state_;
     if (!L)
-        return 0;
+        return {};
     if (!object || !method || !className || !IsKnownClass(className)) {
         gConsole.PrintErrorf(CHANNEL_SCRIPT, "Unknown LUA class %s in a call to %s method",
                              className ? className : "(null)", method ? method : "(null)");
-        Pop(argumentCount);
-        return 0;
+        return {};
     }
     tolua_pushusertype(L, object, className);
     // The lookup runs script code (__index) and may fail: protected.
     if (!PushIndexed(-1, method, method)) {
-        Pop(argumentCount + 1);
-        return 0;
+        lua_pop(L, 1);
+        return {};
     }
     if (!lua_isfunction(L, -1)) {
         if (reportMissing || !lua_isnil(L, -1))
             gConsole.PrintErrorf(CHANNEL_SCRIPT, "Variable \"%s\" is not function but %s in %s class", method,
                                  luaL_typename(L, -1), className);
-        Pop(argumentCount + 2);
-        return 0;
+        lua_pop(L, 2);
+        return {};
     }
-    // arguments, object, function -> function, object, arguments
-    lua_insert(L, -(argumentCount + 2));
-    lua_insert(L, -(argumentCount + 1));
-    return PCall(method, argumentCount + 1, resultCount);
+    // object, function -> function, object
+    lua_insert(L, -2);
+    return PendingCall(method, 1);
 }
 
-int LuaWrapper::ExecuteStaticFunction(const char* className, const char* function, int argumentCount, int resultCount)
+LuaWrapper::PendingCall LuaWrapper::BeginStaticCall(const char* className, const char* function)
 {
     lua_State* L = state_;
-    if (!L)
-        return 0;
-    if (className && function) {
-        lua_pushstring(L, className);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        if (lua_istable(L, -1)) {
-            if (!PushIndexed(-1, function, "ExecuteStaticFunction")) {
-                Pop(argumentCount + 1);
-                return 0;
-            }
-            if (lua_isfunction(L, -1)) {
-                lua_remove(L, -2);
-                lua_insert(L, -(argumentCount + 1));
-                return PCall("ExecuteStaticFunction", argumentCount, resultCount);
-            }
+    if (!L || !className || !function)
+        return {};
+    lua_pushstring(L, className);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        if (!PushIndexed(-1, function, "ExecuteStaticFunction")) {
             lua_pop(L, 1);
+            return {};
+        }
+        if (lua_isfunction(L, -1)) {
+            lua_remove(L, -2);
+            return PendingCall("ExecuteStaticFunction", 0);
         }
         lua_pop(L, 1);
     }
-    Pop(argumentCount);
-    return 0;
+    lua_pop(L, 1);
+    return {};
 }
 
-int LuaWrapper::CallGlobalFunction(const char* function, int argumentCount, int resultCount)
+int LuaWrapper::Call(const PendingCall& call, int argumentCount, int resultCount)
 {
-    lua_State* L = state_;
-    if (!L)
+    if (!call) {
+        Pop(argumentCount);
         return 0;
-    if (function) {
-        // The globals' own entry first: only a miss may reach a metatable.
-        lua_pushstring(L, function);
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        int type = lua_type(L, -1);
-        if (type == LUA_TNIL) {
-            lua_pop(L, 1);
-            if (!PushIndexed(LUA_GLOBALSINDEX, function, function)) {
-                Pop(argumentCount);
-                return 0;
-            }
-            type = lua_type(L, -1);
-        }
-        if (type == LUA_TFUNCTION) {
-            lua_insert(L, -(argumentCount + 1));
-            return PCall(function, argumentCount, resultCount);
-        }
-        lua_pop(L, 1);
     }
-    Pop(argumentCount);
-    return 0;
+    return PCall(call.context_, argumentCount + call.selfCount_, resultCount);
 }
 
 // --- the stack --------------------------------------------------------------------------------------------
@@ -1551,19 +1584,24 @@ void LuaWrapper::Pop(int count)
 
 int LuaWrapper::GetTop() const
 {
-    return state_ ? lua_gettop(state_) : 0;
+    if (!state_)
+        return 0;
+    return lua_gettop(state_) - (HasHandlerSlot() ? kHandlerSlot : 0);
 }
 
 bool LuaWrapper::ToBoolean(int position) const
 {
-    return state_ && lua_toboolean(state_, position);
+    return state_ && lua_toboolean(state_, StackIndex(position));
 }
 
 const DynArray<float>& LuaWrapper::GetNumberArray(int position)
 {
     numbers_.Clear();
     lua_State* L = state_;
-    if (!L || !lua_istable(L, position))
+    if (!L)
+        return numbers_;
+    position = StackIndex(position);
+    if (!lua_istable(L, position))
         return numbers_;
     numbers_.Reserve(int(lua_objlen(L, position)));
     for (int i = 1;; ++i) {

@@ -21,10 +21,12 @@
 // metatable. Every call into Lua runs protected and under an instruction
 // budget (see "runaway scripts").
 //
-// Stack discipline of the call helpers: the caller pushes the arguments
-// (Push...), then calls; the results are left on the stack for the caller
-// to read and Pop. A failed call leaves the stack as it was below its
-// arguments.
+// Stack discipline of a call into scripts: a Begin form pushes the function,
+// the caller pushes the arguments (Push...), then Call runs it; the results
+// are left on the stack for the caller to read and Pop. A failed call leaves
+// the stack as it was before the call began. The message handler of the
+// engine's calls sits in the state's first stack slot for the state's
+// lifetime (below everything the engine pushes, and not counted by GetTop).
 //
 // Application thread only.
 
@@ -175,7 +177,8 @@ public:
     // protected mode, with the global _ERRORMESSAGE as message handler when
     // it is a function at the time of the error (a call that succeeds reads
     // no global of its own). 1 on success (r results left), 0 on error
-    // (reported, nothing left). Without a state: 1.
+    // (reported, nothing left). Without a state: 1. The Begin forms and Call
+    // below find the function for the caller.
     int PCall(const char* contextName, int argumentCount, int resultCount);
     // Logs a failed load or call: "LUA: error in '<context>'", the status
     // text, then the message (through _ERRORMESSAGE when askHandler and it
@@ -193,23 +196,46 @@ public:
     void SetScriptFileCollector(ScriptFileCollector* collector) { collector_ = collector; }
     ScriptFileCollector* GetScriptFileCollector() const { return collector_; }
 
-    // --- calling script methods -----------------------------------------------------------------
-    // With the n arguments pushed: calls method of the object's script class
-    // (an entity's GetScriptClassName) with the object as self. Unknown
-    // class or no such function: logged, the arguments removed. 1 when the
-    // call ran without error.
-    int CallMethod(Entity* entity, const char* method, int argumentCount, int resultCount);
-    int CallClassMethod(int argumentCount, int resultCount, void* object, const char* className, const char* method);
-    // As CallMethod, for a method a script class may leave out (the engine's
-    // optional hooks): without one, 0 and no line.
-    int CallOptionalMethod(Entity* entity, const char* method, int argumentCount, int resultCount);
-    // With the n arguments pushed: calls the function of that name in the
-    // class's table (the registry entry of the class). 0, arguments removed,
-    // when the class or the function is missing or the call failed.
-    int ExecuteStaticFunction(const char* className, const char* function, int argumentCount, int resultCount);
-    // With the n arguments pushed: calls the global function of that name.
-    // 0, arguments removed, when it is not a function or the call failed.
-    int CallGlobalFunction(const char* function, int argumentCount, int resultCount);
+    // --- calling scripts ------------------------------------------------------------------------------
+    // A call into a script in three steps: a Begin form pushes the function
+    // (for a method, the function and then the object as self), the caller
+    // pushes the arguments, then Call runs it:
+    //     const LuaWrapper::PendingCall call = gLuaWrapper.BeginGlobalCall("OnScore");
+    //     gLuaWrapper.PushInteger(score);
+    //     gLuaWrapper.Call(call, 1, 0);
+    // A form that finds no function pushes nothing and answers an empty call,
+    // which Call does not run: it removes the arguments pushed and answers 0.
+    class PendingCall {
+    public:
+        PendingCall() = default;
+        explicit operator bool() const { return context_ != nullptr; }
+
+    private:
+        friend class LuaWrapper;
+        PendingCall(const char* context, int selfCount) : context_(context), selfCount_(selfCount) {}
+        const char* context_ = nullptr;  // names the call in its error report
+        int selfCount_ = 0;              // 1 when the object was pushed as self
+    };
+    // The global function of that name (the globals' own entry; only a miss
+    // is looked up through their metatable). Empty when it is not a function.
+    PendingCall BeginGlobalCall(const char* function);
+    // The method of the entity's script class (GetScriptClassName) with the
+    // entity as self. Empty without the entity; unknown class or no such
+    // function: logged, empty.
+    PendingCall BeginMethodCall(Entity* entity, const char* method);
+    // As BeginMethodCall, for a method a script class may leave out (the
+    // engine's optional hooks): without one, empty and no line.
+    PendingCall BeginOptionalMethodCall(Entity* entity, const char* method);
+    // The method of the class given, with the object as self; unknown class or
+    // no such function: logged, empty.
+    PendingCall BeginClassMethodCall(void* object, const char* className, const char* method);
+    // The function of that name in the class's table (the registry entry of
+    // the class). Empty when the class or the function is missing.
+    PendingCall BeginStaticCall(const char* className, const char* function);
+    // Runs the call with the n arguments pushed since it began: 1 when it ran
+    // without error (r results left), else 0 (reported, nothing left). An
+    // empty call: the n arguments removed, 0.
+    int Call(const PendingCall& call, int argumentCount, int resultCount);
 
     // --- the stack ----------------------------------------------------------------------------
     void PushBoolean(bool value);
@@ -225,10 +251,13 @@ public:
     // A plain pointer value without class (nil for null).
     void PushUserData(void* pointer);
     void Pop(int count);
+    // The values on the stack (outside calls into scripts, the message
+    // handler's slot is not counted: positions count from the first value
+    // above it).
     int GetTop() const;
     bool ToBoolean(int position) const;
-    // The numbers of the table at the absolute position: entries 1, 2, ...
-    // up to the first nil (a non-number gives 0). Valid until the next call.
+    // The numbers of the table at the position: entries 1, 2, ... up to the
+    // first nil (a non-number gives 0). Valid until the next call.
     const DynArray<float>& GetNumberArray(int position);
 
     // --- objects scripts may hold ------------------------------------------------------------
@@ -273,8 +302,20 @@ public:
     static int OnCallError(lua_State* state);
 
 private:
-    int CallClassMethodReporting(int argumentCount, int resultCount, void* object, const char* className,
-                                 const char* method, bool reportMissing);
+    PendingCall BeginClassMethodCallReporting(void* object, const char* className, const char* method,
+                                              bool reportMissing);
+    // Whether the message handler sits in its stack slot and the stack is the
+    // state's own (no call into scripts running): Lua resolves a handler's
+    // position in the running function's frame.
+    bool HasHandlerSlot() const;
+    // A position the engine gives, as the state's stack index.
+    int StackIndex(int position) const;
+    // PCall made while scripts run (a script's call into the engine calling
+    // back): the handler goes below the function for this call.
+    int PCallWithHandlerBelow(const char* contextName, int argumentCount, int resultCount);
+    // Reports the call that ended with status (the error value on top,
+    // removed); 0.
+    [[gnu::cold]] int ReportFailedCall(const char* contextName, int status);
     void OpenLibraries();
     void RegisterEngineGlobals();
     bool PushClassMetatable(const char* className) const;
@@ -308,10 +349,10 @@ private:
     uint64_t frameInstructionBudget_ = kDefaultFrameInstructionBudget;
     uint64_t frameInstructionsUsed_ = 0;  // by the calls that ended this frame
     bool stopRaised_ = false;             // the outermost call raised its stop error
-    bool collecting_ = false;
-    int callHandlerRef_ = -2;   // LUA_NOREF: OnCallError's closure in the registry
-    bool handlerSeen_ = false;  // the failed call found a script handler
-    int graceDepth_ = 0;        // AllocationGrace objects alive             // a collection of the engine's own runs
+    bool collecting_ = false;             // a collection of the engine's own runs
+    int callHandlerRef_ = -2;             // LUA_NOREF: OnCallError's closure in the registry
+    bool handlerSeen_ = false;            // the failed call found a script handler
+    int graceDepth_ = 0;                  // AllocationGrace objects alive
     ScriptFileCollector* collector_ = nullptr;
     DynArray<BindingOpener> modules_;
     DynArray<EngineGlobal> globals_;

@@ -120,7 +120,7 @@ void PCMacGameDelegate::SendProfileEvent(PCMacGamerProfile* profile, const char*
     LuaWrapper& host = ScriptHost();
     if (!profile || !host.IsRunning())
         return;
-    host.CallClassMethod(0, 0, profile, profile->GetClassName(), event);
+    host.Call(host.BeginClassMethodCall(profile, profile->GetClassName(), event), 0, 0);
 }
 
 void PCMacGameDelegate::RemoveProfileData(const char* name)

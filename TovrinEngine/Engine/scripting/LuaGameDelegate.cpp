@@ -71,14 +71,24 @@ LuaGameDelegate::LuaGameDelegate(LuaWrapper& wrapper) : wrapper_(wrapper)
 {
 }
 
-void LuaGameDelegate::CallDelegate(const char* method, int argumentCount)
+LuaWrapper::PendingCall LuaGameDelegate::BeginDelegateCall(const char* method)
 {
-    wrapper_.CallClassMethod(argumentCount, 0, this, GetDelegateClassName(), method);
+    return wrapper_.BeginClassMethodCall(this, GetDelegateClassName(), method);
 }
 
-void LuaGameDelegate::CallGame(const char* method, int argumentCount)
+LuaWrapper::PendingCall LuaGameDelegate::BeginGameCall(const char* method)
 {
-    wrapper_.CallClassMethod(argumentCount, 0, &gGame, "Game", method);
+    return wrapper_.BeginClassMethodCall(&gGame, "Game", method);
+}
+
+void LuaGameDelegate::CallDelegate(const char* method)
+{
+    wrapper_.Call(BeginDelegateCall(method), 0, 0);
+}
+
+void LuaGameDelegate::CallGame(const char* method)
+{
+    wrapper_.Call(BeginGameCall(method), 0, 0);
 }
 
 // --- scripts ----------------------------------------------------------------------------------------
@@ -124,8 +134,9 @@ void LuaGameDelegate::ReportCommonScriptResources(DynArray<NameString>& resource
         AddOnce(resources, NameInMount(path, std::strlen("common/")));
     }
     // The text is an argument of the call, never part of script source.
+    const LuaWrapper::PendingCall report = wrapper_.BeginGlobalCall("ReportCommonResources");
     wrapper_.PushString(text ? text : "");
-    wrapper_.CallGlobalFunction("ReportCommonResources", 1, 0);
+    wrapper_.Call(report, 1, 0);
     CallGame("OnClose");
 }
 
@@ -141,10 +152,10 @@ void LuaGameDelegate::ReportSceneScriptResources(DynArray<NameString>& resources
     std::vector<std::string> paths;
     {
         CollectingScope scope(wrapper_);
-        wrapper_.CallGlobalFunction("UnregisterAllScriptSequences", 0, 0);
+        wrapper_.Call(wrapper_.BeginGlobalCall("UnregisterAllScriptSequences"), 0, 0);
         wrapper_.ExecuteFile(sceneName, "scenes", false);
-        wrapper_.CallGlobalFunction("RegisterAllScriptSequences", 0, 0);
-        wrapper_.CallGlobalFunction("ReportLocalSceneResources", 0, 0);
+        wrapper_.Call(wrapper_.BeginGlobalCall("RegisterAllScriptSequences"), 0, 0);
+        wrapper_.Call(wrapper_.BeginGlobalCall("ReportLocalSceneResources"), 0, 0);
         paths = scope.collector.paths;
     }
     for (const std::string& path : paths) {
@@ -190,8 +201,9 @@ void LuaGameDelegate::OnAfterClose()
 
 void LuaGameDelegate::OnSwitchScene(const char* sceneName)
 {
+    const LuaWrapper::PendingCall call = BeginDelegateCall("OnSwitchScene");
     wrapper_.PushString(sceneName);
-    CallDelegate("OnSwitchScene", 1);
+    wrapper_.Call(call, 1, 0);
 }
 
 void LuaGameDelegate::OnSwitchSceneAfterNetEntitiesDestroyed()
@@ -251,9 +263,10 @@ void LuaGameDelegate::OnTickInput()
 
 void LuaGameDelegate::OnInputEvent(uint32_t kind, uint32_t tapId)
 {
+    const LuaWrapper::PendingCall call = BeginDelegateCall("OnInputEvent");
     wrapper_.PushInteger(int32_t(kind));
     wrapper_.PushUnsigned(tapId);
-    CallDelegate("OnInputEvent", 2);
+    wrapper_.Call(call, 2, 0);
 }
 
 void LuaGameDelegate::OnInputConfigChanged()
@@ -273,10 +286,11 @@ void LuaGameDelegate::OnXBoxLiveLoginFinished()
 
 void LuaGameDelegate::OnChatMessage(uint32_t flag, uint32_t type, const char* line)
 {
+    const LuaWrapper::PendingCall call = BeginGameCall("OnChatMessage");
     wrapper_.PushBoolean(flag != 0);
     wrapper_.PushUnsigned(type);
     wrapper_.PushString(line);
-    CallGame("OnChatMessage", 3);
+    wrapper_.Call(call, 3, 0);
 }
 
 void LuaGameDelegate::OnLobbyUpdated()
@@ -291,39 +305,44 @@ void LuaGameDelegate::OnLobbyJoinRequested()
 
 void LuaGameDelegate::OnLobbyGameStartRequest(bool start)
 {
+    const LuaWrapper::PendingCall call = BeginGameCall("OnLobbyGameStartRequest");
     wrapper_.PushBoolean(start);
-    CallGame("OnLobbyGameStartRequest", 1);
+    wrapper_.Call(call, 1, 0);
 }
 
 void LuaGameDelegate::OnLobbyError(uint32_t error)
 {
+    const LuaWrapper::PendingCall call = BeginGameCall("OnLobbyError");
     wrapper_.PushUnsigned(error);
-    CallGame("OnLobbyError", 1);
+    wrapper_.Call(call, 1, 0);
 }
 
 void LuaGameDelegate::OnGameHosted(uint32_t result)
 {
+    const LuaWrapper::PendingCall call = BeginDelegateCall("OnGameHosted");
     wrapper_.PushUnsigned(result);
-    CallDelegate("OnGameHosted", 1);
+    wrapper_.Call(call, 1, 0);
 }
 
 void LuaGameDelegate::OnGameJoined(uint32_t result)
 {
+    const LuaWrapper::PendingCall call = BeginDelegateCall("OnGameJoined");
     wrapper_.PushUnsigned(result);
-    CallDelegate("OnGameJoined", 1);
+    wrapper_.Call(call, 1, 0);
 }
 
 void LuaGameDelegate::OnGameDisconnected(uint32_t reason)
 {
+    const LuaWrapper::PendingCall call = BeginDelegateCall("OnGameDisconnected");
     wrapper_.PushUnsigned(reason);
-    CallDelegate("OnGameDisconnected", 1);
+    wrapper_.Call(call, 1, 0);
 }
 
 bool LuaGameDelegate::OnPlayerConnecting(int32_t)
 {
     if (!wrapper_.IsRunning())
         return false;
-    if (!wrapper_.CallClassMethod(0, 1, this, GetDelegateClassName(), "OnPlayerConnecting"))
+    if (!wrapper_.Call(BeginDelegateCall("OnPlayerConnecting"), 0, 1))
         return false;
     const bool accept = wrapper_.ToBoolean(-1);
     wrapper_.Pop(1);
@@ -333,23 +352,26 @@ bool LuaGameDelegate::OnPlayerConnecting(int32_t)
 void LuaGameDelegate::OnPlayerConnected(Player* player)
 {
     WatchScriptValue(player, "Player");
+    const LuaWrapper::PendingCall call = BeginDelegateCall("OnPlayerConnected");
     wrapper_.PushObjectAs(player, "Player");
-    CallDelegate("OnPlayerConnected", 1);
+    wrapper_.Call(call, 1, 0);
 }
 
 void LuaGameDelegate::OnPlayerReady(Player* player)
 {
     WatchScriptValue(player, "Player");
+    const LuaWrapper::PendingCall call = BeginDelegateCall("OnPlayerReady");
     wrapper_.PushObjectAs(player, "Player");
-    CallDelegate("OnPlayerReady", 1);
+    wrapper_.Call(call, 1, 0);
 }
 
 void LuaGameDelegate::OnPlayerDisconnected(Player* player, uint32_t reason)
 {
     WatchScriptValue(player, "Player");
+    const LuaWrapper::PendingCall call = BeginDelegateCall("OnPlayerDisconnected");
     wrapper_.PushObjectAs(player, "Player");
     wrapper_.PushUnsigned(reason);
-    CallDelegate("OnPlayerDisconnected", 2);
+    wrapper_.Call(call, 2, 0);
 }
 
 void LuaGameDelegate::OnEntityPropertiesReplicated(Entity* entity)
@@ -364,5 +386,5 @@ void LuaGameDelegate::OnReplicatedMethodCall(Player* player, const NetMessage& m
 
 void LuaGameDelegate::OnTornOff(Entity* entity)
 {
-    wrapper_.CallMethod(entity, "OnTornOff", 0, 0);
+    wrapper_.Call(wrapper_.BeginMethodCall(entity, "OnTornOff"), 0, 0);
 }

@@ -23,8 +23,7 @@
 #include "Engine/loop/GameDelegate.h"
 #include "core/containers/DynArray.h"
 #include "core/text/NameString.h"
-
-class LuaWrapper;
+#include "script/LuaWrapper.h"
 
 class LuaGameDelegate : public GameDelegate {
 public:
@@ -106,10 +105,12 @@ public:
     void OnTornOff(Entity* entity) override;
 
 protected:
-    // method on the delegate's class, with the n arguments pushed.
-    void CallDelegate(const char* method, int argumentCount = 0);
-    // method on "Game", with the n arguments pushed.
-    void CallGame(const char* method, int argumentCount = 0);
+    // method on the delegate's class, and on "Game": the call begun (its
+    // arguments to push, then LuaWrapper::Call), or made without arguments.
+    LuaWrapper::PendingCall BeginDelegateCall(const char* method);
+    LuaWrapper::PendingCall BeginGameCall(const char* method);
+    void CallDelegate(const char* method);
+    void CallGame(const char* method);
 
 private:
     LuaWrapper& wrapper_;

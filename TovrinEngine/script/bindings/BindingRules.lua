@@ -255,6 +255,9 @@ function classVariable:supcode()
     local name = string.gsub(self.cgetname, '^tolua_get_', 'tolua_fieldget_')
     local field = string.gsub(getter, self.cgetname, name)
     field = string.gsub(field, 'ScriptSelfReader%("const ([%w_]+)"%)%(tolua_S,1,0%)', 'ScriptKnownSelf(tolua_S,"%1")')
+    -- Numbers and flags straight through Lua's own push (tolua++'s only forwards).
+    field = string.gsub(field, 'tolua_pushnumber%(', 'lua_pushnumber(')
+    field = string.gsub(field, 'tolua_pushboolean%(', 'lua_pushboolean(')
     if name ~= self.cgetname then
       self.cfieldgetname = name
       getter = getter .. field

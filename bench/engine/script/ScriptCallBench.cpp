@@ -1,6 +1,6 @@
-// The cost of the engine calling a script: LuaWrapper::CallGlobalFunction
-// with one number argument and one result (the global looked up, the
-// script's error handler installed, the call protected and its instruction
+// The cost of the engine calling a script: LuaWrapper's BeginGlobalCall and
+// Call with one number argument and one result (the global looked up, the
+// script's error handler in place, the call protected and its instruction
 // budget counted), against the least a host can do for the same call on a
 // bare Lua state: lua_getglobal and lua_pcall without a handler.
 
@@ -30,8 +30,9 @@ void BM_EngineCallGlobal(benchmark::State& state)
     }
     double value = 0.0;
     for (auto _ : state) {
+        const LuaWrapper::PendingCall call = gLuaWrapper.BeginGlobalCall("Add");
         gLuaWrapper.PushNumber(value);
-        if (gLuaWrapper.CallGlobalFunction("Add", 1, 1) != 1) {
+        if (gLuaWrapper.Call(call, 1, 1) != 1) {
             state.SkipWithError("the call failed");
             break;
         }

@@ -38,8 +38,9 @@ TEST(LuaWrapperWithoutState, EveryOperationReturnsAtOnce)
     EXPECT_EQ(gLuaWrapper.GetTop(), 0);
     EXPECT_EQ(gLuaWrapper.ExecuteString("x = 1"), 0);
     EXPECT_EQ(gLuaWrapper.ExecuteFile("Main", "common/scripts", true), 0);
-    EXPECT_EQ(gLuaWrapper.CallClassMethod(0, 0, &console, "Game", "OnInit"), 0);
-    EXPECT_EQ(gLuaWrapper.ExecuteStaticFunction("Game", "F", 0, 0), 0);
+    EXPECT_FALSE(gLuaWrapper.BeginGlobalCall("F"));
+    EXPECT_EQ(gLuaWrapper.Call(gLuaWrapper.BeginClassMethodCall(&console, "Game", "OnInit"), 0, 0), 0);
+    EXPECT_EQ(gLuaWrapper.Call(gLuaWrapper.BeginStaticCall("Game", "F"), 0, 0), 0);
     EXPECT_EQ(gLuaWrapper.PCall("nothing", 0, 0), 1);
     EXPECT_FALSE(gLuaWrapper.ToBoolean(1));
     EXPECT_EQ(gLuaWrapper.GetNumberArray(1).Count(), 0);
@@ -201,10 +202,11 @@ TEST_F(LuaWrapperTest, GlobalFunctionsServedByTheGlobalsMetatableAreCalled)
     ASSERT_TRUE(Run("served = 0\n"
                     "setmetatable(_G, {__index = function(t, k) if k == 'Lazy' then "
                     "return function(n) served = served + n end end end})"));
+    const LuaWrapper::PendingCall lazy = gLuaWrapper.BeginGlobalCall("Lazy");
     gLuaWrapper.PushInteger(5);
-    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Lazy", 1, 0), 1);
+    EXPECT_EQ(gLuaWrapper.Call(lazy, 1, 0), 1);
     EXPECT_EQ(Number("served"), 5);
-    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Missing", 0, 0), 0);
+    EXPECT_FALSE(gLuaWrapper.BeginGlobalCall("Missing"));
     EXPECT_EQ(gLuaWrapper.GetTop(), 0);
 }
 
@@ -214,36 +216,103 @@ TEST_F(LuaWrapperTest, TextArgumentsArriveUnchanged)
                     "tostring(flag) end"));
     // Quotes, brackets and a line break stay data: nothing is pasted into source.
     const char* text = "it's \"quoted\" ]] end; os.exit() --\n";
+    const LuaWrapper::PendingCall receive = gLuaWrapper.BeginGlobalCall("Receive");
     gLuaWrapper.PushString(text);
     gLuaWrapper.PushUnsigned(4294967295u);
     gLuaWrapper.PushBoolean(true);
-    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Receive", 3, 0), 1);
+    EXPECT_EQ(gLuaWrapper.Call(receive, 3, 0), 1);
     EXPECT_EQ(Text("received"), std::string(text) + "|4294967295|true");
+    // A call that found no function takes its arguments off, unrun.
+    const LuaWrapper::PendingCall missing = gLuaWrapper.BeginGlobalCall("NoSuchFunction");
     gLuaWrapper.PushString("x");
-    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("NoSuchFunction", 1, 0), 0);
+    EXPECT_EQ(gLuaWrapper.Call(missing, 1, 0), 0);
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+}
+
+// A script's function that calls back into the engine, which calls the
+// global "Fails": the engine's call made while a script runs.
+int CallFailsFromScript(lua_State* L)
+{
+    const int result = gLuaWrapper.Call(gLuaWrapper.BeginGlobalCall("Fails"), 0, 0);
+    const int top = gLuaWrapper.GetTop();
+    lua_pushnumber(L, result);
+    lua_pushnumber(L, top);
+    return 2;
+}
+
+TEST_F(LuaWrapperTest, FailedCallsReachTheScriptHandlerFromEveryStackState)
+{
+    lua_State* L = gLuaWrapper.GetState();
+    lua_register(L, "CallFailsFromScript", &CallFailsFromScript);
+    // The handler runs where the error was raised: its traceback holds the
+    // frames of the failing call.
+    ASSERT_TRUE(Run("seen = {}\n"
+                    "function _ERRORMESSAGE(message) table.insert(seen, debug.traceback(message)) end\n"
+                    "function Fails() error('broken on purpose') end"));
+    const struct {
+        const char* name;
+        void (*prepare)(lua_State*);
+    } cases[] = {
+        {"outside scripts", [](lua_State*) {}},
+        // An engine caller that empties the state's stack takes the handler's slot away.
+        {"with the stack emptied", [](lua_State* state) { lua_settop(state, 0); }},
+    };
+    for (const auto& c : cases) {
+        c.prepare(L);
+        ASSERT_TRUE(Run("seen = {}"));
+        gLuaWrapper.PushString("kept below the call");
+        EXPECT_EQ(gLuaWrapper.Call(gLuaWrapper.BeginGlobalCall("Fails"), 0, 0), 0) << c.name;
+        EXPECT_EQ(Number("#seen"), 1) << c.name;
+        EXPECT_NE(Text("seen[1]").find("in function 'error'"), std::string::npos) << c.name << Text("seen[1]");
+        EXPECT_TRUE(Console().Contains("LUA: error in 'Fails'")) << c.name;
+        // The value pushed before the call is still the first, and alone.
+        ASSERT_EQ(gLuaWrapper.GetTop(), 1) << c.name;
+        EXPECT_STREQ(lua_tostring(L, -1), "kept below the call") << c.name;
+        EXPECT_TRUE(gLuaWrapper.ToBoolean(1)) << c.name;
+        gLuaWrapper.Pop(1);
+        // A call that succeeds leaves its results where the caller reads them.
+        const LuaWrapper::PendingCall call = gLuaWrapper.BeginGlobalCall("select");
+        gLuaWrapper.PushString("#");
+        gLuaWrapper.PushBoolean(false);
+        ASSERT_EQ(gLuaWrapper.Call(call, 2, 1), 1) << c.name;
+        EXPECT_EQ(lua_tonumber(L, -1), 1) << c.name;
+        gLuaWrapper.Pop(1);
+        EXPECT_EQ(gLuaWrapper.GetTop(), 0) << c.name;
+    }
+
+    // From inside a script's call: the nested call fails alone, the script goes on.
+    ASSERT_TRUE(Run("seen = {} nested, nestedTop = CallFailsFromScript() after = true"));
+    EXPECT_EQ(Number("nested"), 0);
+    EXPECT_EQ(Number("nestedTop"), 0);
+    EXPECT_TRUE(Truth("after"));
+    EXPECT_EQ(Number("#seen"), 1);
+    EXPECT_NE(Text("seen[1]").find("in function 'error'"), std::string::npos) << Text("seen[1]");
     EXPECT_EQ(gLuaWrapper.GetTop(), 0);
 }
 
 TEST_F(LuaWrapperTest, MethodCallsOfUnknownClassesAndMissingMethodsLeaveTheStack)
 {
     int object = 0;
+    const LuaWrapper::PendingCall unknown = gLuaWrapper.BeginClassMethodCall(&object, "NoSuchClass", "OnInit");
     gLuaWrapper.PushInteger(1);
     gLuaWrapper.PushInteger(2);
-    EXPECT_EQ(gLuaWrapper.CallClassMethod(2, 0, &object, "NoSuchClass", "OnInit"), 0);
+    EXPECT_EQ(gLuaWrapper.Call(unknown, 2, 0), 0);
     EXPECT_TRUE(Console().Contains("Unknown LUA class NoSuchClass in a call to OnInit method"));
     EXPECT_EQ(gLuaWrapper.GetTop(), 0);
 
     gLuaWrapper.RegisterClass("ScriptThing", "");
     ASSERT_TRUE(Run("calls = {}\nfunction ScriptThing:Hello(a, b) table.insert(calls, a + b) return a * b end"));
+    const LuaWrapper::PendingCall hello = gLuaWrapper.BeginClassMethodCall(&object, "ScriptThing", "Hello");
     gLuaWrapper.PushInteger(3);
     gLuaWrapper.PushInteger(4);
-    ASSERT_EQ(gLuaWrapper.CallClassMethod(2, 1, &object, "ScriptThing", "Hello"), 1);
+    ASSERT_EQ(gLuaWrapper.Call(hello, 2, 1), 1);
     EXPECT_EQ(lua_tonumber(gLuaWrapper.GetState(), -1), 12);
     gLuaWrapper.Pop(1);
     EXPECT_EQ(Number("calls[1]"), 7);
 
+    const LuaWrapper::PendingCall absent = gLuaWrapper.BeginClassMethodCall(&object, "ScriptThing", "Missing");
     gLuaWrapper.PushInteger(5);
-    EXPECT_EQ(gLuaWrapper.CallClassMethod(1, 0, &object, "ScriptThing", "Missing"), 0);
+    EXPECT_EQ(gLuaWrapper.Call(absent, 1, 0), 0);
     EXPECT_TRUE(Console().Contains("Variable \"Missing\" is not function but nil in ScriptThing class"));
     EXPECT_EQ(gLuaWrapper.GetTop(), 0);
 
@@ -256,13 +325,15 @@ TEST_F(LuaWrapperTest, StaticFunctionsComeFromTheClassTable)
 {
     gLuaWrapper.RegisterClass("ScriptThing", "");
     ASSERT_TRUE(Run("function ScriptThing.IsLoadedClientSide(x) return x == nil end"));
-    ASSERT_EQ(gLuaWrapper.ExecuteStaticFunction("ScriptThing", "IsLoadedClientSide", 0, 1), 1);
+    ASSERT_EQ(gLuaWrapper.Call(gLuaWrapper.BeginStaticCall("ScriptThing", "IsLoadedClientSide"), 0, 1), 1);
     EXPECT_TRUE(gLuaWrapper.ToBoolean(-1));
     gLuaWrapper.Pop(1);
+    const LuaWrapper::PendingCall noClass = gLuaWrapper.BeginStaticCall("NoClass", "IsLoadedClientSide");
     gLuaWrapper.PushInteger(1);
-    EXPECT_EQ(gLuaWrapper.ExecuteStaticFunction("NoClass", "IsLoadedClientSide", 1, 1), 0);
+    EXPECT_EQ(gLuaWrapper.Call(noClass, 1, 1), 0);
+    const LuaWrapper::PendingCall noFunction = gLuaWrapper.BeginStaticCall("ScriptThing", "Missing");
     gLuaWrapper.PushInteger(1);
-    EXPECT_EQ(gLuaWrapper.ExecuteStaticFunction("ScriptThing", "Missing", 1, 1), 0);
+    EXPECT_EQ(gLuaWrapper.Call(noFunction, 1, 1), 0);
     EXPECT_EQ(gLuaWrapper.GetTop(), 0);
 }
 

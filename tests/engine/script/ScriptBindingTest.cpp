@@ -199,4 +199,34 @@ TEST_F(ScriptBindingTest, FieldsReadThroughTheClassLookupKeepTheRuntimesOrder)
     EXPECT_EQ(Text("probe.lastInt .. '|' .. made.lastInt"), "from the class|from the class");
 }
 
+TEST_F(ScriptBindingTest, FieldLookupAnswersEveryKindOfKey)
+{
+    ASSERT_TRUE(Run("made = ConversionProbe:new_local() made:TakeInt(3)\n"
+                    "shadowed = ConversionProbe:new_local() shadowed:TakeInt(4) shadowed.lastInt = 5"));
+    const struct {
+        const char* expression;
+        const char* expected;
+    } cases[] = {
+        {"made.lastInt", "3"},
+        // An object's own field under a read-only field's name comes first, for that object only.
+        {"shadowed.lastInt", "5"},
+        {"ConversionProbe:new_local().lastInt", "0"},
+        {"made[1]", "nil"},
+        {"made['1']", "nil"},
+        {"made[true]", "nil"},
+        {"made.NoSuchMember", "nil"},
+        {"type(made.TakeInt)", "function"},
+        {"type(shadowed.TakeInt)", "function"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text("tostring(" + std::string(c.expression) + ")"), c.expected) << c.expression;
+    // A class is not an object of itself: its field is a script error, never
+    // a read through the class table.
+    EXPECT_NE(ErrorOf("return ConversionProbe.lastInt").find("ConversionProbe expected"), std::string::npos);
+    // A script can reach a class's lookup function through the class table;
+    // handed an object of another class, it never reads that object as its own.
+    EXPECT_EQ(Text("tostring((getmetatable(made).__index(other, 'lastInt')))"), "nil");
+    EXPECT_EQ(Text("tostring(getmetatable(made).__index(made, 'lastInt'))"), "3");
+}
+
 }  // namespace

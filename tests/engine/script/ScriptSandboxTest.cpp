@@ -185,13 +185,14 @@ TEST_F(ScriptSandboxTest, LookupsThatRaiseAreReportedNotFatal)
 {
     Vector vector(1, 2, 3, 0);
     ASSERT_TRUE(Run("Vector.__index = function() error('class lookup raised') end"));
-    EXPECT_EQ(gLuaWrapper.CallClassMethod(0, 0, &vector, "Vector", "Length"), 0);
+    EXPECT_EQ(gLuaWrapper.Call(gLuaWrapper.BeginClassMethodCall(&vector, "Vector", "Length"), 0, 0), 0);
     EXPECT_TRUE(Console().Contains("class lookup raised"));
-    EXPECT_EQ(gLuaWrapper.ExecuteStaticFunction("Vector", "Missing", 0, 0), 0);
+    EXPECT_EQ(gLuaWrapper.Call(gLuaWrapper.BeginStaticCall("Vector", "Missing"), 0, 0), 0);
 
     ASSERT_TRUE(Run("setmetatable(_G, {__index = function(t, k) error('global lookup raised') end})"));
+    const LuaWrapper::PendingCall call = gLuaWrapper.BeginGlobalCall("NotThere");
     gLuaWrapper.PushInteger(7);
-    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("NotThere", 1, 0), 0);
+    EXPECT_EQ(gLuaWrapper.Call(call, 1, 0), 0);
     EXPECT_TRUE(Console().Contains("global lookup raised"));
     // _ERRORMESSAGE is read raw: the failing __index does not stop the report.
     EXPECT_FALSE(Run("error('after')"));

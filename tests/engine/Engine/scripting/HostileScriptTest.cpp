@@ -167,7 +167,7 @@ TEST_F(HostileScriptTest, EveryHostileScriptEndsAsAScriptErrorAndTheGameGoesOn)
         ASSERT_NE(gEntityManager.GetRootEntity(), nullptr);
         EXPECT_NE(scene_.Make(nullptr, "Newcomer"), nullptr);
         const double before = Marks();
-        EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Marker", 0, 0), 1) << console_.Matching("LUA");
+        EXPECT_EQ(gLuaWrapper.Call(gLuaWrapper.BeginGlobalCall("Marker"), 0, 0), 1) << console_.Matching("LUA");
         EXPECT_EQ(Marks(), before + 1);
         // The engine's own pushes outside script calls may pass the limit a little.
         EXPECT_LE(gLuaWrapper.GetMemoryInUse(), kTestMemoryLimit + 65536);
@@ -202,14 +202,14 @@ TEST_F(HostileScriptTest, AFrameHasOneBudgetAcrossItsCalls)
     gLuaWrapper.SetFrameInstructionBudget(5'000'000);
     // Each call stays within its own budget; the frame's runs out at the third.
     ASSERT_EQ(gLuaWrapper.ExecuteString("function Busy() local n = 0 for i = 1, 1000000 do n = n + i end end"), 1);
-    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Busy", 0, 0), 1);
-    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Busy", 0, 0), 1);
-    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Busy", 0, 0), 0);
+    EXPECT_EQ(gLuaWrapper.Call(gLuaWrapper.BeginGlobalCall("Busy"), 0, 0), 1);
+    EXPECT_EQ(gLuaWrapper.Call(gLuaWrapper.BeginGlobalCall("Busy"), 0, 0), 1);
+    EXPECT_EQ(gLuaWrapper.Call(gLuaWrapper.BeginGlobalCall("Busy"), 0, 0), 0);
     EXPECT_TRUE(console_.Contains("script stopped: the frame ran beyond its instruction budget"));
-    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Busy", 0, 0), 0);
+    EXPECT_EQ(gLuaWrapper.Call(gLuaWrapper.BeginGlobalCall("Busy"), 0, 0), 0);
     // The next frame has its budget again.
     gLuaWrapper.Step();
-    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Busy", 0, 0), 1);
+    EXPECT_EQ(gLuaWrapper.Call(gLuaWrapper.BeginGlobalCall("Busy"), 0, 0), 1);
 }
 
 TEST_F(HostileScriptTest, LongLibraryWorkIsChargedToTheCall)
@@ -235,10 +235,10 @@ TEST_F(HostileScriptTest, AGlobalsLookupThatLoopsCostsLittle)
     ASSERT_EQ(gLuaWrapper.ExecuteString("setmetatable(_G, {__index = function() while true do end end})"), 1);
     // Each lookup stops at its small budget: the frame's lasts for many.
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Missing", 0, 0), 0);
+        EXPECT_EQ(gLuaWrapper.Call(gLuaWrapper.BeginGlobalCall("Missing"), 0, 0), 0);
     EXPECT_TRUE(console_.Contains("script stopped: it ran beyond its instruction budget"));
     console_.Clear();
-    EXPECT_EQ(gLuaWrapper.CallGlobalFunction("Marker", 0, 0), 1) << console_.Matching("LUA");
+    EXPECT_EQ(gLuaWrapper.Call(gLuaWrapper.BeginGlobalCall("Marker"), 0, 0), 1) << console_.Matching("LUA");
 }
 
 }  // namespace
