@@ -7,6 +7,7 @@
 #include "Engine/shell/AppShell.h"
 #include "core/base/GameConsole.h"
 #include "core/base/Platform.h"
+#include "core/base/Sanitizers.h"
 #include "core/config/GameConfig.h"
 #include "core/files/DataMounts.h"
 #include "core/math/RandomGenerator.h"
@@ -488,20 +489,6 @@ extern "C" void OnTerminationSignal(int number)
     RequestProgramEnding();
     AppShell::RequestTermination();
 }
-
-// Whether a sanitizer's runtime reports faults itself (it installs its own
-// handler, which says more than ours).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizerReportsFaults = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kSanitizerReportsFaults = true;
-#else
-constexpr bool kSanitizerReportsFaults = false;
-#endif
-#else
-constexpr bool kSanitizerReportsFaults = false;
-#endif
 
 void WriteToStandardError(const char* text)
 {
