@@ -124,14 +124,26 @@ int SectorGrid::UpperBound(const DynArray<SectorCellEntry>& list, const Entity* 
     return low;
 }
 
+void SectorGrid::ComputeCells(const BoundingBox4& globalBox, int32_t out[4]) const
+{
+    out[0] = out[1] = out[2] = out[3] = -1;
+    if (!cells_)
+        return;
+    ComputeRange(globalBox, out);
+    if (IsEmpty(out))
+        out[0] = out[1] = out[2] = out[3] = -1;
+}
+
 void SectorGrid::UpdateRange(Entity* entity, int list, int32_t range[4], const BoundingBox4* globalBox)
 {
     int32_t next[4] = {-1, -1, -1, -1};
-    if (globalBox && cells_) {
-        ComputeRange(*globalBox, next);
-        if (IsEmpty(next))
-            next[0] = next[1] = next[2] = next[3] = -1;
-    }
+    if (globalBox)
+        ComputeCells(*globalBox, next);
+    MoveToCells(entity, list, range, next);
+}
+
+void SectorGrid::MoveToCells(Entity* entity, int list, int32_t range[4], const int32_t next[4])
+{
     if (next[0] == range[0] && next[1] == range[1] && next[2] == range[2] && next[3] == range[3])
         return;
     const bool oldEmpty = IsEmpty(range);

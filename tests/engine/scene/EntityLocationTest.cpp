@@ -3,6 +3,8 @@
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
 
+#include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace scenetest;
@@ -269,6 +271,40 @@ TEST_F(EntityLocationTest, MirroredBitFollowsTheDeterminantsSign)
         EXPECT_EQ(c.matrix.Det() < 0.0f, c.mirrored);
         entity->SetLocalLocationMatrix(c.matrix);
         EXPECT_EQ(entity->IsMirrored(), c.mirrored);
+    }
+}
+
+// The global box (the sector cells' input) is the local box's eight corners
+// turned by the global matrix, bit for bit what BoundingBox4::Expand3D
+// gives: signed zeros, a flat box, the invalid box and infinities included.
+TEST_F(EntityLocationTest, GlobalBoxIsTheTurnedCornersBitForBit)
+{
+    Matrix turned;
+    turned.LoadComplexTransformation(Vector(3.3f, -2.1f, 7.7f, 1), Vector(30, 45, 60, 0), Vector(2, -0.5f, 1.3f, 0));
+    Matrix projective = turned;
+    projective.v[2].w = 0.25f;
+    Matrix zeroRow = Matrix::ONE;
+    zeroRow.v[1] = Vector(0, 0, 0, 0);
+    const Matrix matrices[] = {Matrix::ONE, turned, projective, zeroRow};
+    const float inf = std::numeric_limits<float>::infinity();
+    const BoundingBox4 boxes[] = {
+        BoundingBox4::UNITCUBE3D,
+        BoundingBox4(Vector(-0.0f, 0.0f, -2.5f, 1), Vector(0.0f, -0.0f, 1e-7f, 1)),
+        BoundingBox4(Vector(1, 2, 3, 1), Vector(1, 2, 3, 1)),
+        BoundingBox4::INVALID,
+        BoundingBox4(Vector(-inf, -1, 0, 1), Vector(inf, 1, 0, 1)),
+    };
+    Entity* entity = Make();
+    for (const Matrix& matrix : matrices) {
+        entity->SetLocalLocationMatrix(matrix);
+        for (const BoundingBox4& box : boxes) {
+            entity->SetLocalBoundingBox(box);
+            BoundingBox4 expected = BoundingBox4::INVALID;
+            expected.Expand3D(box, matrix);
+            const BoundingBox4 global = entity->GetGlobalBoundingBox();
+            EXPECT_EQ(std::memcmp(&global, &expected, sizeof(BoundingBox4)), 0)
+                << "box " << &box - boxes << ", matrix " << &matrix - matrices;
+        }
     }
 }
 
