@@ -673,6 +673,10 @@ void Entity::SetDelegate(EntityDelegate* entityDelegate)
     if (previous == entityDelegate)
         return;
     delegate_.Set(entityDelegate);
+    // The cells' entries tell queries which entities have a delegate.
+    SectorGrid& grid = gEntityManager.GetSectorGrid();
+    grid.MarkDelegated(this, SECTORLIST_PRESENCE, presenceRange_, entityDelegate != nullptr);
+    grid.MarkDelegated(this, SECTORLIST_RENDER, renderRange_, entityDelegate != nullptr);
     delete previous;
 }
 

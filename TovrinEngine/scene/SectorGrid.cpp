@@ -175,7 +175,8 @@ void SectorGrid::MoveToCells(Entity* entity, int list, int32_t range[4], const i
                     continue;
                 DynArray<SectorCellEntry>& entries = cells_[uint32_t(x) * cellsZ_ + uint32_t(z)].lists[list];
                 if (inNew) {
-                    const SectorCellEntry entry{entity->GetReusableId(), entity, entity->GetType()};
+                    const SectorCellEntry entry{entity->GetReusableId(), entity, entity->GetType(),
+                                                entity->GetDelegate() != nullptr, entity->NeverIntersectsRay()};
                     entries.Insert(UpperBound(entries, entity), entry);
                     continue;
                 }
@@ -187,4 +188,20 @@ void SectorGrid::MoveToCells(Entity* entity, int list, int32_t range[4], const i
     }
     for (int i = 0; i < 4; ++i)
         range[i] = next[i];
+}
+
+void SectorGrid::MarkDelegated(const Entity* entity, int list, const int32_t range[4], bool delegated)
+{
+    if (!cells_ || IsEmpty(range))
+        return;
+    const int32_t endX = range[2] < int32_t(cellsX_) ? range[2] : int32_t(cellsX_);
+    const int32_t endZ = range[3] < int32_t(cellsZ_) ? range[3] : int32_t(cellsZ_);
+    for (int32_t x = range[0]; x < endX; ++x) {
+        for (int32_t z = range[1]; z < endZ; ++z) {
+            DynArray<SectorCellEntry>& entries = cells_[uint32_t(x) * cellsZ_ + uint32_t(z)].lists[list];
+            const int at = LowerBound(entries, entity);
+            if (at < entries.Count() && entries[at].entity == entity)
+                entries[at].delegated = delegated;
+        }
+    }
 }

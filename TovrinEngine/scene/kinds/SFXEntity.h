@@ -189,6 +189,7 @@ public:
     EntityRenderingContext* CreateRenderingContext() override;
     // An effect never stops a ray (its ray test is the base's, which misses).
     bool MayIntersectRay(uint32_t, uint32_t) const override { return false; }
+    bool NeverIntersectsRay() const override { return true; }
 
     // --- script methods (nothing without a render object) --------------------------------------
     void SetSpeedMultiplier(float value);

@@ -368,6 +368,53 @@ TEST_F(EntityLocationTest, EntitiesMoveBetweenSectorCells)
     EXPECT_EQ(CountInCell(0, 19, SECTORLIST_RENDER, entity), 0);
 }
 
+// The entries' marks as queries read them: -1 when the entity is not in the cell.
+int DelegatedInCell(uint32_t x, uint32_t z, int list, const Entity* entity)
+{
+    const SectorCell* cell = gEntityManager.GetSectorGrid().GetCell(x, z);
+    if (!cell)
+        return -2;
+    for (const SectorCellEntry& entry : cell->lists[list])
+        if (entry.entity == entity)
+            return entry.delegated ? 1 : 0;
+    return -1;
+}
+
+// Queries skip entries without a delegate unread, so the mark follows the
+// delegate: taken along into new cells, set and cleared in every cell the
+// entity is in, in both lists; a box over four cells shows all four. The
+// ray mark is the class's own (a plain entity's ray test may hit).
+TEST_F(EntityLocationTest, CellEntriesKnowWhetherTheEntityHasADelegate)
+{
+    Entity* entity = Make();
+    Entity* other = Make();
+    entity->SetLocalPosition(Vector(35, 0, -45, 1));
+    other->SetLocalPosition(Vector(35, 0, -45, 1));
+    EXPECT_EQ(DelegatedInCell(13, 5, SECTORLIST_PRESENCE, entity), 0);
+    entity->SetDelegate(new EntityDelegate);
+    for (int list : {SECTORLIST_PRESENCE, SECTORLIST_RENDER}) {
+        EXPECT_EQ(DelegatedInCell(13, 5, list, entity), 1);
+        EXPECT_EQ(DelegatedInCell(13, 5, list, other), 0) << "another entity of the same cell";
+    }
+
+    // Across a corner of four cells (x 39..41, z -41..-39), then away.
+    entity->SetLocalPosition(Vector(40, 0, -40, 1));
+    for (uint32_t x : {13u, 14u})
+        for (uint32_t z : {5u, 6u})
+            EXPECT_EQ(DelegatedInCell(x, z, SECTORLIST_PRESENCE, entity), 1) << x << "," << z;
+    entity->SetDelegate(nullptr);
+    for (uint32_t x : {13u, 14u})
+        for (uint32_t z : {5u, 6u})
+            EXPECT_EQ(DelegatedInCell(x, z, SECTORLIST_RENDER, entity), 0) << x << "," << z;
+    entity->SetLocalPosition(Vector(-95, 0, 95, 1));
+    EXPECT_EQ(DelegatedInCell(0, 19, SECTORLIST_PRESENCE, entity), 0);
+
+    const SectorCell* cell = gEntityManager.GetSectorGrid().GetCell(0, 19);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->lists[SECTORLIST_PRESENCE].Count(), 1);
+    EXPECT_FALSE(cell->lists[SECTORLIST_PRESENCE][0].rayProof);
+}
+
 TEST_F(EntityLocationTest, BoxOutsideTheGridEntersNoCell)
 {
     Entity* entity = Make();
