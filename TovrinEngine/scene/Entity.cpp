@@ -618,9 +618,15 @@ void Entity::AddChild(Entity* child)
 
 void Entity::RemoveChild(Entity* child)
 {
-    for (int i = children_.Count() - 1; i >= 0; --i)
-        if (children_[i] == child)
+    // A child is listed once (SetParent adds it only to a new parent, after
+    // taking it from the old one). Searched from the front: the root's
+    // children that end first (effects) are the oldest ones, listed early.
+    for (int i = 0; i < children_.Count(); ++i) {
+        if (children_[i] == child) {
             children_.RemoveAt(i);
+            return;
+        }
+    }
 }
 
 bool Entity::MountEntity(const NameString&, Entity*, const Matrix&, int)
@@ -673,6 +679,10 @@ void Entity::SetDelegate(EntityDelegate* entityDelegate)
     if (previous == entityDelegate)
         return;
     delegate_.Set(entityDelegate);
+    // The cells' entries tell queries which entities have a delegate.
+    SectorGrid& grid = gEntityManager.GetSectorGrid();
+    grid.MarkDelegated(this, SECTORLIST_PRESENCE, presenceRange_, entityDelegate != nullptr);
+    grid.MarkDelegated(this, SECTORLIST_RENDER, renderRange_, entityDelegate != nullptr);
     delete previous;
 }
 

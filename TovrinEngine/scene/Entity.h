@@ -141,6 +141,10 @@ public:
     // whose ray test can hit answers true (the base: an override of
     // IntersectRay may hit).
     virtual bool MayIntersectRay(uint32_t flags, uint32_t mask) const;
+    // True when IntersectRay misses for any flags and mask, for every entity
+    // of the class: the sector cells keep the answer, so line of sight skips
+    // such an entity without reading it.
+    virtual bool NeverIntersectsRay() const { return false; }
     virtual void DrawSetMarkers(uint32_t flags);
     // One point: the top centre of the global bounding box. Answers the count.
     virtual int GetMarkerPoints(Vector* out, int max) const;

@@ -15,6 +15,7 @@
 #include "scene/EntityTemplate.h"
 #include "scene/EntityTypeHierarchy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -336,8 +337,29 @@ const Matrix& Entity::GetInversedGlobalLocationMatrix() const
 
 BoundingBox4 Entity::GetGlobalBoundingBox() const
 {
+    // BoundingBox4::Expand3D of an invalid box, the same numbers with the
+    // work shared: each corner is Max * s + Min * (1 - s) per axis, w = 1,
+    // turned by m.v[0] * x + m.v[1] * y + m.v[2] * z + m.v[3] * 1 in that
+    // order, so a corner's axis products (two values per axis) and the
+    // sums of x and y (four) are made once; corners are taken in the same
+    // order into the same lane-wise min and max.
+    const BoundingBox4& b = localBox_;
+    const Matrix& m = globalMatrix_;
+    const float x[2] = {b.Max.x * 0.0f + b.Min.x * 1.0f, b.Max.x * 1.0f + b.Min.x * 0.0f};
+    const float y[2] = {b.Max.y * 0.0f + b.Min.y * 1.0f, b.Max.y * 1.0f + b.Min.y * 0.0f};
+    const float z[2] = {b.Max.z * 0.0f + b.Min.z * 1.0f, b.Max.z * 1.0f + b.Min.z * 0.0f};
+    const Vector xy[4] = {m.v[0] * x[0] + m.v[1] * y[0], m.v[0] * x[1] + m.v[1] * y[0], m.v[0] * x[0] + m.v[1] * y[1],
+                          m.v[0] * x[1] + m.v[1] * y[1]};
+    const Vector zs[2] = {m.v[2] * z[0], m.v[2] * z[1]};
+    const Vector last = m.v[3] * 1.0f;
     BoundingBox4 box = BoundingBox4::INVALID;
-    box.Expand3D(localBox_, globalMatrix_);
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector p = xy[corner & 3] + zs[corner >> 2] + last;
+        box.Min = Vector(std::min(box.Min.x, p.x), std::min(box.Min.y, p.y), std::min(box.Min.z, p.z),
+                         std::min(box.Min.w, p.w));
+        box.Max = Vector(std::max(box.Max.x, p.x), std::max(box.Max.y, p.y), std::max(box.Max.z, p.z),
+                         std::max(box.Max.w, p.w));
+    }
     return box;
 }
 
@@ -381,8 +403,12 @@ void Entity::UpdateSectorCells(const BoundingBox4& globalBox)
     SectorGrid& grid = gEntityManager.GetSectorGrid();
     const bool presence = !(flags_ & (ENTITYFLAG_NOPRESENCE | ENTITYFLAG_PENDINGREPLICATION));
     const bool render = !(flags_ & (ENTITYFLAG_NORENDERING | ENTITYFLAG_PENDINGREPLICATION));
-    grid.UpdateRange(this, SECTORLIST_PRESENCE, presenceRange_, presence ? &globalBox : nullptr);
-    grid.UpdateRange(this, SECTORLIST_RENDER, renderRange_, render ? &globalBox : nullptr);
+    // Both lists take the same cells: the box's range is worked out once.
+    int32_t cells[4];
+    grid.ComputeCells(globalBox, cells);
+    static const int32_t kNoCells[4] = {-1, -1, -1, -1};
+    grid.MoveToCells(this, SECTORLIST_PRESENCE, presenceRange_, presence ? cells : kNoCells);
+    grid.MoveToCells(this, SECTORLIST_RENDER, renderRange_, render ? cells : kNoCells);
 }
 
 void Entity::RemoveFromSectorGrid()

@@ -119,7 +119,7 @@ void CollectInCell(const SectorCell& cell, const RayQuery& ray, CandidateList& c
     for (const SectorCellEntry& entry : cell.lists[SECTORLIST_PRESENCE]) {
         if (candidates.IsFull())
             return;
-        if (!gSeen.Mark(entry.reusableId))
+        if (!gSeen.Mark(entry.reusableId) || entry.rayProof)
             continue;
         Entity* entity = entry.entity;
         // An entity whose ray test surely misses (an effect, a mesh the mask

@@ -124,14 +124,26 @@ int SectorGrid::UpperBound(const DynArray<SectorCellEntry>& list, const Entity* 
     return low;
 }
 
+void SectorGrid::ComputeCells(const BoundingBox4& globalBox, int32_t out[4]) const
+{
+    out[0] = out[1] = out[2] = out[3] = -1;
+    if (!cells_)
+        return;
+    ComputeRange(globalBox, out);
+    if (IsEmpty(out))
+        out[0] = out[1] = out[2] = out[3] = -1;
+}
+
 void SectorGrid::UpdateRange(Entity* entity, int list, int32_t range[4], const BoundingBox4* globalBox)
 {
     int32_t next[4] = {-1, -1, -1, -1};
-    if (globalBox && cells_) {
-        ComputeRange(*globalBox, next);
-        if (IsEmpty(next))
-            next[0] = next[1] = next[2] = next[3] = -1;
-    }
+    if (globalBox)
+        ComputeCells(*globalBox, next);
+    MoveToCells(entity, list, range, next);
+}
+
+void SectorGrid::MoveToCells(Entity* entity, int list, int32_t range[4], const int32_t next[4])
+{
     if (next[0] == range[0] && next[1] == range[1] && next[2] == range[2] && next[3] == range[3])
         return;
     const bool oldEmpty = IsEmpty(range);
@@ -163,7 +175,8 @@ void SectorGrid::UpdateRange(Entity* entity, int list, int32_t range[4], const B
                     continue;
                 DynArray<SectorCellEntry>& entries = cells_[uint32_t(x) * cellsZ_ + uint32_t(z)].lists[list];
                 if (inNew) {
-                    const SectorCellEntry entry{entity->GetReusableId(), entity, entity->GetType()};
+                    const SectorCellEntry entry{entity->GetReusableId(), entity, entity->GetType(),
+                                                entity->GetDelegate() != nullptr, entity->NeverIntersectsRay()};
                     entries.Insert(UpperBound(entries, entity), entry);
                     continue;
                 }
@@ -175,4 +188,20 @@ void SectorGrid::UpdateRange(Entity* entity, int list, int32_t range[4], const B
     }
     for (int i = 0; i < 4; ++i)
         range[i] = next[i];
+}
+
+void SectorGrid::MarkDelegated(const Entity* entity, int list, const int32_t range[4], bool delegated)
+{
+    if (!cells_ || IsEmpty(range))
+        return;
+    const int32_t endX = range[2] < int32_t(cellsX_) ? range[2] : int32_t(cellsX_);
+    const int32_t endZ = range[3] < int32_t(cellsZ_) ? range[3] : int32_t(cellsZ_);
+    for (int32_t x = range[0]; x < endX; ++x) {
+        for (int32_t z = range[1]; z < endZ; ++z) {
+            DynArray<SectorCellEntry>& entries = cells_[uint32_t(x) * cellsZ_ + uint32_t(z)].lists[list];
+            const int at = LowerBound(entries, entity);
+            if (at < entries.Count() && entries[at].entity == entity)
+                entries[at].delegated = delegated;
+        }
+    }
 }

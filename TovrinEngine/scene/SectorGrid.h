@@ -18,10 +18,16 @@
 
 class Entity;
 
+// What queries read of an entity without touching it: its type, whether
+// it has a delegate (kept up to date by Entity::SetDelegate; a delegate that
+// went away by itself may still show) and whether no ray ever hits it
+// (Entity::NeverIntersectsRay, a class's constant).
 struct SectorCellEntry {
     uint32_t reusableId;
     Entity* entity;
     uint32_t type;
+    bool delegated;
+    bool rayProof;
 };
 
 struct SectorCell {
@@ -52,6 +58,14 @@ public:
     // (range: the entity's stored x0, z0, x1, z1 of that list). A null box
     // removes it from every cell of the range (range set to -1).
     void UpdateRange(Entity* entity, int list, int32_t range[4], const BoundingBox4* globalBox);
+    // The cells UpdateRange keeps for a box: its range, or -1 four times
+    // when the range is empty or the grid has no cells.
+    void ComputeCells(const BoundingBox4& globalBox, int32_t out[4]) const;
+    // UpdateRange to cells from ComputeCells (-1 four times: out of every cell).
+    void MoveToCells(Entity* entity, int list, int32_t range[4], const int32_t next[4]);
+
+    // Sets the delegated mark of the entity's entries in the cells of range.
+    void MarkDelegated(const Entity* entity, int list, const int32_t range[4], bool delegated);
 
     // The cell rectangle of a box, clamped to the grid: x0, z0, x1, z1.
     void ComputeRange(const BoundingBox4& box, int32_t out[4]) const;

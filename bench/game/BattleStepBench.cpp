@@ -339,13 +339,18 @@ private:
         }
     }
 
+    // One location change a step, as the game's column places its units
+    // (Regiment::PlaceUnits): a heading about Y and a position.
     static void PlaceOnLoop(Entity* entity, const Vector& centre, float metres)
     {
         if (!entity)
             return;
         const float angle = metres / kLoopRadius;
-        entity->SetGlobalRotation(Vector(0, -angle * 57.29578f, 0, 0));
-        entity->SetGlobalPosition(centre + Vector(std::cos(angle) * kLoopRadius, 0, std::sin(angle) * kLoopRadius, 0));
+        Matrix location;
+        location.LoadYRotation(-angle * 57.29578f);
+        location.v[3] = centre + Vector(std::cos(angle) * kLoopRadius, 0, std::sin(angle) * kLoopRadius, 0);
+        location.v[3].w = 1.0f;
+        entity->SetGlobalLocationMatrix(location);
     }
 
     BenchHost host_;

@@ -958,6 +958,9 @@ void VisitCells(const int32_t range[4], uint32_t kindMask, Visit visit)
             if (!cell)
                 continue;
             for (const SectorCellEntry& entry : cell->lists[SECTORLIST_PRESENCE]) {
+                // An entity without a delegate is no game entity: not even read.
+                if (!entry.delegated)
+                    continue;
                 if (!visited.FirstVisit(entry, taken))
                     continue;
                 taken.Add(entry.entity);

@@ -145,6 +145,7 @@ void SFXEntity::Restart(bool reset, bool checkBounds)
     if (deleteAtStop_)
         ScheduleFinishCheck();
     DeleteCallbacks(this, CALLBACK_BOUNDS_UPDATE);
+    boundsUpdateStopped_ = false;
     entitykinds::ChangeEnforcedRenderingFlags(*this, ENFORCEDRENDERING_ADOPTBOUNDS, 0);
     if (checkBounds)
         ScheduleBoundsUpdate(0.0f);
@@ -174,6 +175,10 @@ void SFXEntity::OnScheduledCallback(uint32_t callbackId)
             const SFXTemplate* sfxTemplate = GetSFXTemplate();
             if (sfxTemplate && sfxTemplate->IsConstantBoundsUpdateEnabled())
                 ScheduleBoundsUpdate(kBoundsRepeatSeconds + kBoundsRepeatSeconds * DrawRandom());
+        } else if (const SFXEffectObject* effect = GetEffect(); effect && !effect->MayPublishBounds()) {
+            // Asking again every step would never get an answer (an effect
+            // without box-expanding elements), only cost a call per step.
+            boundsUpdateStopped_ = true;
         } else {
             ScheduleBoundsUpdate(0.0f);
         }
@@ -292,6 +297,14 @@ void SFXEntity::SetDeleteAtStop(bool value)
             DeleteCallbacks(this, CALLBACK_FINISH_CHECK);
     }
     deleteAtStop_ = value;
+}
+
+void SFXEntity::OnEffectRebuilt(SFXEffectObject* effect)
+{
+    if (!boundsUpdateStopped_ || !effect || effect != GetEffect() || !effect->MayPublishBounds())
+        return;
+    boundsUpdateStopped_ = false;
+    ScheduleBoundsUpdate(0.0f);
 }
 
 void SFXEntity::SetCustomSpawner(ParticleSpawner* spawner)

@@ -12,7 +12,9 @@
 // effect has finished and deletes itself the definition's "Delete timeout"
 // seconds after that. The polling and the delays are the entity's scheduled
 // callbacks on the game clock: 1 delayed start, 2 finish check, 3 delete,
-// 4 bounds update (on the system clock).
+// 4 bounds update (on the system clock). The bounds update asks every
+// engine step until the render object gives bounds, and stops when the
+// render object says it never will (no element expands the box).
 //
 // The effects system installs itself with SetSFXEffectSystem: it makes the
 // definitions and the render objects. Without it templates carry no
@@ -61,6 +63,10 @@ public:
     virtual bool HasFinished() const = 0;
     // The animated bounds, once the render thread has computed them.
     virtual bool GetCurrentBounds(BoundingBox4& out) const = 0;
+    // False when the object can never give bounds: none of its elements
+    // expands the box. The entity then stops asking until the object is
+    // rebuilt (SFXEntity::OnEffectRebuilt).
+    virtual bool MayPublishBounds() const { return true; }
 };
 
 // Render-object construction flags of SFX objects.
@@ -183,6 +189,7 @@ public:
     EntityRenderingContext* CreateRenderingContext() override;
     // An effect never stops a ray (its ray test is the base's, which misses).
     bool MayIntersectRay(uint32_t, uint32_t) const override { return false; }
+    bool NeverIntersectsRay() const override { return true; }
 
     // --- script methods (nothing without a render object) --------------------------------------
     void SetSpeedMultiplier(float value);
@@ -206,6 +213,9 @@ public:
     void Restart(bool reset, bool checkBounds);
     // True starts the finish check, false cancels it.
     void SetDeleteAtStop(bool value);
+    // The effect's render object was rebuilt from a changed definition: a
+    // bounds update stopped because it could give no bounds asks again.
+    void OnEffectRebuilt(SFXEffectObject* effect);
     // Taken over by the entity (released with it on the render thread) and
     // fed to every new render object's particle elements.
     void SetCustomSpawner(ParticleSpawner* spawner);
@@ -220,6 +230,8 @@ private:
     void ScheduleBoundsUpdate(float delay);
 
     bool soundsMuted_ = false;  // of the present render object
+    // The bounds update stopped: the render object can give no bounds.
+    bool boundsUpdateStopped_ = false;
     SFXEffectObject* effect_ = nullptr;
     EntityRenderingContext* effectContext_ = nullptr;
     ParticleSpawner* spawner_ = nullptr;

@@ -9,6 +9,7 @@ SFXEffectObject* SFXEffects::CreateEffect(uint32_t id, SFXEntity* entity, uint32
     const auto* sfxTemplate = entity ? dynamic_cast<const SFXTemplate*>(entity->GetTemplate()) : nullptr;
     auto* object =
         new SFXRenderObject(id, entity, constructionFlags, sfxTemplate ? sfxTemplate->UsesFSEColorMultiplier() : true);
+    object->SetOwnerEntity(entity);
     if (definition)
         object->SetDefinition(definition, matrix, false);
     return object;

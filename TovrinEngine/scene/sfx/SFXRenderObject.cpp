@@ -172,12 +172,16 @@ void SFXRenderObject::SetDefinition(SFXDefinition* definition, const Matrix& own
     const auto count = uint32_t(elements.Count());
     auto** made =
         count ? static_cast<SFXElementInstance**>(SFXBlockPool::Take(count * sizeof(SFXElementInstance*))) : nullptr;
+    bool mayPublish = false;
     for (uint32_t i = 0; i < count; ++i) {
         const SFXElementDefinition* element = elements[int(i)];
         made[i] = element && element->enabled ? element->CreateInstance() : nullptr;
-        if (made[i])
+        if (made[i]) {
             made[i]->Reset(*element, element->scaleWithParent ? scaled : unscaled, flags_);
+            mayPublish = mayPublish || element->expandsBoundingBox;
+        }
     }
+    mayPublishBounds_ = mayPublish;
     if (!firstAttach) {
         // The render thread is idle from here on: its instances may be read.
         SFXDefinition::FlushRenderer();
@@ -203,6 +207,8 @@ void SFXRenderObject::SetDefinition(SFXDefinition* definition, const Matrix& own
 void SFXRenderObject::RebuildFrom(SFXDefinition* definition, bool copyState)
 {
     SetDefinition(definition, Matrix::ONE, copyState);
+    if (owner_)
+        owner_->OnEffectRebuilt(this);
 }
 
 void SFXRenderObject::Release()

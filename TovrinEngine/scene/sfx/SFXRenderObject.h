@@ -109,6 +109,10 @@ public:
     bool HasFinished() const override;
     // The box published since the last call (application thread).
     bool GetCurrentBounds(BoundingBox4& out) const override;
+    // Some instance of the present definition expands the box.
+    bool MayPublishBounds() const override { return mayPublishBounds_; }
+    // The entity told when a definition's change rebuilds the instances.
+    void SetOwnerEntity(SFXEntity* entity) { owner_ = entity; }
     bool GetUpdatedBoundingBox(BoundingBox4& out);
     SFXDefinition* GetDefinition() const { return definition_; }
 
@@ -165,6 +169,8 @@ private:
 
     uint32_t flags_;
     bool useSFXColorMultiplier_;
+    bool mayPublishBounds_ = false;  // application thread
+    SFXEntity* owner_ = nullptr;
     SFXDefinition* definition_ = nullptr;
     SFXElementInstance** instances_ = nullptr;
     uint32_t instanceCount_ = 0;

@@ -3,6 +3,8 @@
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
 
+#include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace scenetest;
@@ -272,6 +274,40 @@ TEST_F(EntityLocationTest, MirroredBitFollowsTheDeterminantsSign)
     }
 }
 
+// The global box (the sector cells' input) is the local box's eight corners
+// turned by the global matrix, bit for bit what BoundingBox4::Expand3D
+// gives: signed zeros, a flat box, the invalid box and infinities included.
+TEST_F(EntityLocationTest, GlobalBoxIsTheTurnedCornersBitForBit)
+{
+    Matrix turned;
+    turned.LoadComplexTransformation(Vector(3.3f, -2.1f, 7.7f, 1), Vector(30, 45, 60, 0), Vector(2, -0.5f, 1.3f, 0));
+    Matrix projective = turned;
+    projective.v[2].w = 0.25f;
+    Matrix zeroRow = Matrix::ONE;
+    zeroRow.v[1] = Vector(0, 0, 0, 0);
+    const Matrix matrices[] = {Matrix::ONE, turned, projective, zeroRow};
+    const float inf = std::numeric_limits<float>::infinity();
+    const BoundingBox4 boxes[] = {
+        BoundingBox4::UNITCUBE3D,
+        BoundingBox4(Vector(-0.0f, 0.0f, -2.5f, 1), Vector(0.0f, -0.0f, 1e-7f, 1)),
+        BoundingBox4(Vector(1, 2, 3, 1), Vector(1, 2, 3, 1)),
+        BoundingBox4::INVALID,
+        BoundingBox4(Vector(-inf, -1, 0, 1), Vector(inf, 1, 0, 1)),
+    };
+    Entity* entity = Make();
+    for (const Matrix& matrix : matrices) {
+        entity->SetLocalLocationMatrix(matrix);
+        for (const BoundingBox4& box : boxes) {
+            entity->SetLocalBoundingBox(box);
+            BoundingBox4 expected = BoundingBox4::INVALID;
+            expected.Expand3D(box, matrix);
+            const BoundingBox4 global = entity->GetGlobalBoundingBox();
+            EXPECT_EQ(std::memcmp(&global, &expected, sizeof(BoundingBox4)), 0)
+                << "box " << &box - boxes << ", matrix " << &matrix - matrices;
+        }
+    }
+}
+
 // A leaf's move places only itself; a parent's places the whole subtree.
 TEST_F(EntityLocationTest, GlobalMovesReachEveryDescendant)
 {
@@ -330,6 +366,53 @@ TEST_F(EntityLocationTest, EntitiesMoveBetweenSectorCells)
 
     entity->Destroy();
     EXPECT_EQ(CountInCell(0, 19, SECTORLIST_RENDER, entity), 0);
+}
+
+// The entries' marks as queries read them: -1 when the entity is not in the cell.
+int DelegatedInCell(uint32_t x, uint32_t z, int list, const Entity* entity)
+{
+    const SectorCell* cell = gEntityManager.GetSectorGrid().GetCell(x, z);
+    if (!cell)
+        return -2;
+    for (const SectorCellEntry& entry : cell->lists[list])
+        if (entry.entity == entity)
+            return entry.delegated ? 1 : 0;
+    return -1;
+}
+
+// Queries skip entries without a delegate unread, so the mark follows the
+// delegate: taken along into new cells, set and cleared in every cell the
+// entity is in, in both lists; a box over four cells shows all four. The
+// ray mark is the class's own (a plain entity's ray test may hit).
+TEST_F(EntityLocationTest, CellEntriesKnowWhetherTheEntityHasADelegate)
+{
+    Entity* entity = Make();
+    Entity* other = Make();
+    entity->SetLocalPosition(Vector(35, 0, -45, 1));
+    other->SetLocalPosition(Vector(35, 0, -45, 1));
+    EXPECT_EQ(DelegatedInCell(13, 5, SECTORLIST_PRESENCE, entity), 0);
+    entity->SetDelegate(new EntityDelegate);
+    for (int list : {SECTORLIST_PRESENCE, SECTORLIST_RENDER}) {
+        EXPECT_EQ(DelegatedInCell(13, 5, list, entity), 1);
+        EXPECT_EQ(DelegatedInCell(13, 5, list, other), 0) << "another entity of the same cell";
+    }
+
+    // Across a corner of four cells (x 39..41, z -41..-39), then away.
+    entity->SetLocalPosition(Vector(40, 0, -40, 1));
+    for (uint32_t x : {13u, 14u})
+        for (uint32_t z : {5u, 6u})
+            EXPECT_EQ(DelegatedInCell(x, z, SECTORLIST_PRESENCE, entity), 1) << x << "," << z;
+    entity->SetDelegate(nullptr);
+    for (uint32_t x : {13u, 14u})
+        for (uint32_t z : {5u, 6u})
+            EXPECT_EQ(DelegatedInCell(x, z, SECTORLIST_RENDER, entity), 0) << x << "," << z;
+    entity->SetLocalPosition(Vector(-95, 0, 95, 1));
+    EXPECT_EQ(DelegatedInCell(0, 19, SECTORLIST_PRESENCE, entity), 0);
+
+    const SectorCell* cell = gEntityManager.GetSectorGrid().GetCell(0, 19);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->lists[SECTORLIST_PRESENCE].Count(), 1);
+    EXPECT_FALSE(cell->lists[SECTORLIST_PRESENCE][0].rayProof);
 }
 
 TEST_F(EntityLocationTest, BoxOutsideTheGridEntersNoCell)

@@ -167,6 +167,31 @@ TEST_F(GridQueriesTest, LineOfSightIsBlockedByAnEntityInBetween)
     EXPECT_TRUE(LineOfSight::LOS(gEntityManager, Vector(-30, 1, 0, 1), Vector(-5, 1, 0, 1), 0, result, 0));
 }
 
+// A solid whose class says no ray ever hits it (as an effect's): its ray
+// test would hit, so a line through it that is clear shows line of sight
+// took the class's word from the cells and never tested it.
+class RayProofSolid final : public SolidEntity {
+public:
+    bool NeverIntersectsRay() const override { return true; }
+};
+class RayProofTemplate : public EntityTemplate {
+public:
+    Entity* CreateEntityInstance() override { return new RayProofSolid; }
+};
+
+TEST_F(GridQueriesTest, LineOfSightPassesThroughWhatNoRayHits)
+{
+    auto* proof = Hold(new RayProofTemplate);
+    Entity* ghost = Place(proof, "Ghost", Vector(0, 0, 0, 1));
+    ghost->SetLocalScale(Vector(1, 5, 1, 1));
+    LOSResult result;
+    EXPECT_TRUE(LineOfSight::LOS(gEntityManager, Vector(-30, 1, 0, 1), Vector(30, 1, 0, 1), 0, result, 0));
+    Entity* wall = Place(solid_, "Wall", Vector(10, 0, 0, 1));
+    wall->SetLocalScale(Vector(1, 5, 1, 1));
+    EXPECT_FALSE(LineOfSight::LOS(gEntityManager, Vector(-30, 1, 0, 1), Vector(30, 1, 0, 1), 0, result, 0));
+    EXPECT_EQ(result.entity, wall);
+}
+
 TEST_F(GridQueriesTest, LineOfSightAcrossCellsDiagonallyAndBackwards)
 {
     Entity* post = Place(solid_, "Post", Vector(37, 0, 53, 1));

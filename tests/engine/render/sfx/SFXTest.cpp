@@ -475,6 +475,52 @@ TEST_F(SFXTest, EffectStartsRunsAndFinishes)
     EXPECT_FLOAT_EQ(effects.GetDeleteTimeout(&definition), 1.0f);
 }
 
+// Whether the object may ever give its entity bounds follows the instances
+// it holds: some enabled element that expands the box. An object that says
+// no never publishes one; a rebuild after the definition's change says again.
+TEST_F(SFXTest, OnlyAnObjectWithABoxExpandingElementMayGiveBounds)
+{
+    struct Case {
+        const char* what;
+        bool element, enabled, expands, may;
+    };
+    const Case cases[] = {
+        {"no element", false, true, true, false},
+        {"an element that expands the box", true, true, true, true},
+        {"an element that does not", true, true, false, false},
+        {"a disabled element", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SFXDefinition& definition = Define();
+        if (c.element) {
+            SFXQuadElementDefinition* quad = MakeQuad("flash", 1.0f);
+            quad->enabled = c.enabled;
+            quad->expandsBoundingBox = c.expands;
+            definition.elements.Add(quad);
+        }
+        SFXRenderObject* object = Play(definition);
+        EXPECT_EQ(object->MayPublishBounds(), c.may);
+        if (!c.may) {
+            BoundingBox4 bounds;
+            for (int step = 0; step < 3; ++step) {
+                SFXRenderObject::AdvanceAll(Step(0.2f));
+                EXPECT_FALSE(object->GetCurrentBounds(bounds));
+            }
+        }
+    }
+
+    SFXDefinition& definition = Define();
+    SFXQuadElementDefinition* quad = MakeQuad("flash", 1.0f);
+    quad->expandsBoundingBox = false;
+    definition.elements.Add(quad);
+    SFXRenderObject* object = Play(definition);
+    EXPECT_FALSE(object->MayPublishBounds());
+    quad->expandsBoundingBox = true;
+    definition.RebuildInstances(false);
+    EXPECT_TRUE(object->MayPublishBounds());
+}
+
 TEST_F(SFXTest, LoopedEffectFinishesOnlyAfterItsLoopIsBroken)
 {
     SFXDefinition& definition = Define();

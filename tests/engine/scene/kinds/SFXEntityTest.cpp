@@ -26,6 +26,7 @@ class FakeEffect : public SFXEffectObject {
 public:
     std::vector<std::string> commands;
     bool finished = false;
+    bool mayPublishBounds = true;
 
     EntityRenderingContext* GetRenderingContext() override { return nullptr; }
     void Start(bool, bool reset) override { commands.push_back(reset ? "Start reset" : "Start"); }
@@ -47,6 +48,7 @@ public:
     void SetCustomSpawner(ParticleSpawner*) override {}
     bool HasFinished() const override { return finished; }
     bool GetCurrentBounds(BoundingBox4&) const override { return false; }
+    bool MayPublishBounds() const override { return mayPublishBounds; }
 };
 
 // The effects system: a definition with a delete timeout, render objects
@@ -90,6 +92,12 @@ protected:
     {
         return static_cast<SFXEntity*>(
             gEntityManager.CreateEntityInGame(sfxTemplate_, nullptr, Matrix::ONE, 0, nullptr));
+    }
+    // Moves the system clock on and runs the engine scheduler's calls that fell due.
+    void RunSystemClock(double seconds)
+    {
+        clocks_.Set(ENTITYCLOCK_SYSTEM, seconds);
+        GetEngineEntityScheduler().Update(clocks_.times[ENTITYCLOCK_SYSTEM]);
     }
     // Moves the game clock on and runs what fell due.
     void RunGameClock(double seconds)
@@ -158,6 +166,42 @@ TEST_F(SFXEntityTest, DelayedStartWaitsAndBreakingAllLoopsCancelsIt)
     EXPECT_EQ(waiting->commands.back(), "BreakLoop *");
     EXPECT_EQ(system_.effects.size(), made);
     (void)sfx;
+}
+
+// The bounds update asks the render object every engine step until it gives
+// bounds. An object that says it never will (no element expands the box)
+// is asked once and then left alone, until a rebuild of that object makes
+// bounds possible or a restart makes a new object.
+TEST_F(SFXEntityTest, TheBoundsUpdateStopsForAnEffectThatCanGiveNoBounds)
+{
+    const ScriptScheduler& engine = GetEngineEntityScheduler();
+    MakeInGame();
+    SFXEntity* silent = MakeInGame();
+    FakeEffect* silentEffect = system_.Last();
+    FakeEffect* otherEffect = system_.effects.front().get();
+    silentEffect->mayPublishBounds = false;
+    EXPECT_EQ(engine.GetPendingCount(), 2);
+    for (int step = 1; step <= 3; ++step)
+        RunSystemClock(0.1 * step);
+    EXPECT_EQ(engine.GetPendingCount(), 1) << "only the effect that may give bounds still asks";
+
+    silent->OnEffectRebuilt(silentEffect);
+    EXPECT_EQ(engine.GetPendingCount(), 1) << "rebuilt, still without bounds";
+    silentEffect->mayPublishBounds = true;
+    silent->OnEffectRebuilt(otherEffect);
+    EXPECT_EQ(engine.GetPendingCount(), 1) << "another entity's render object";
+    silent->OnEffectRebuilt(silentEffect);
+    silent->OnEffectRebuilt(silentEffect);
+    EXPECT_EQ(engine.GetPendingCount(), 2) << "asks again, once";
+    RunSystemClock(0.4);
+    EXPECT_EQ(engine.GetPendingCount(), 2);
+
+    // A restart's new object is asked anew, and stopped again when it says so.
+    system_.effects.back()->mayPublishBounds = false;
+    RunSystemClock(0.5);
+    EXPECT_EQ(engine.GetPendingCount(), 1);
+    silent->Restart(false, true);
+    EXPECT_EQ(engine.GetPendingCount(), 2);
 }
 
 TEST_F(SFXEntityTest, StartDelayBelowAMillisecondStartsAtOnce)
