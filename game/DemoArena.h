@@ -38,9 +38,10 @@ class DemoArena {
 public:
     static constexpr float kWaveDelay = 2.0f;
     static constexpr float kWaveCardTime = 4.0f;
-    // Two seconds at the game's 15 logic steps a second (the battle waits
-    // meanwhile).
-    static constexpr int kWaveCardSteps = 30;
+    // Three seconds at the game's 15 logic steps a second (the battle waits
+    // meanwhile): time to read the card, and a card that a run saving every
+    // 10th frame of 0.2 s always has in a saved frame.
+    static constexpr int kWaveCardSteps = 45;
 
     // The kinds the demo's player buys, in turn, up to kSquadSize units.
     static constexpr int kSquadKinds[] = {3, 0, 1, 0};

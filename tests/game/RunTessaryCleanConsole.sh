@@ -38,7 +38,7 @@ clean() {
 }
 
 run arena --arena DemoArena --input "$inputs/AnswerAgeGate.input" --seed 4321 --frame-time 0.2 --frames 1100 \
-    --event-log "$work/arena.log" --dump-every 20 --dump-folder "$work/arena-frames"
+    --event-log "$work/arena.log" --dump-every 10 --dump-folder "$work/arena-frames"
 grep -q " wave 5 area=CT" "$work/arena.log" && grep -q " destroyed TOWER_.*\.W5\." "$work/arena.log" || {
     echo "the arena run did not reach the fights of its fifth wave"; grep -E " (wave|destroyed) " "$work/arena.log"; exit 1; }
 clean arena
