@@ -6,6 +6,9 @@
 #include "core/files/FileSystem.h"
 #include "core/resources/ResourceManager.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 AssetEnvironment::AssetEnvironment(const AssetFolders& folders, int width, int height)
 {
     FileSystem::UnmountAll();
@@ -79,4 +82,29 @@ bool AssetEnvironment::EndFrameAndCapture(FrameImage& frame)
     renderer_->WaitForFrame(0);
     renderer_->Flush(1);
     return view_->CopyPresentedFrame(frame);
+}
+
+void ExpectSamePicture(const FrameImage& drawn, const std::string& referencePath, const char* writeVariable)
+{
+    if (const char* out = std::getenv(writeVariable)) {
+        ASSERT_TRUE(drawn.SavePNG(out));
+        GTEST_SKIP() << "pictures written to " << out;
+    }
+    FrameImage kept;
+    ASSERT_TRUE(kept.LoadPNG(referencePath.c_str())) << referencePath;
+    ASSERT_EQ(kept.GetWidth(), drawn.GetWidth());
+    ASSERT_EQ(kept.GetHeight(), drawn.GetHeight());
+    int differing = 0;
+    int largest = 0;
+    for (int y = 0; y < drawn.GetHeight(); ++y) {
+        for (int x = 0; x < drawn.GetWidth(); ++x) {
+            const uint32_t a = drawn.GetPixel(x, y);
+            const uint32_t b = kept.GetPixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8)
+                largest = std::max(largest, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+            differing += a != b ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels differing from " << referencePath
+                            << "; largest difference in a channel: " << largest;
 }

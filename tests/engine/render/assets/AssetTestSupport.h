@@ -86,3 +86,11 @@ inline int ChannelOf(const FrameImage& frame, int x, int y, int shift)
 
 #define ASSERT_ENVIRONMENT(environment)                                                                                \
     ASSERT_TRUE((environment).Failure().empty()) << "the renderer could not start: " << (environment).Failure()
+
+// Compares a picture a test drew with the one kept at referencePath, pixel for
+// pixel with no tolerance (the failure names how many pixels differ and the
+// largest difference in a channel). With the environment variable named
+// writeVariable set, writes the drawn picture to the path it names instead
+// and skips the test: how a kept picture is made from a known-good build.
+// The last step of a test.
+void ExpectSamePicture(const FrameImage& drawn, const std::string& referencePath, const char* writeVariable);

@@ -745,26 +745,7 @@ TEST_F(PostprocessChainTest, TheFullSizePassesDrawTheKeptPicturesPixelForPixel)
     gSceneLightmaps.Stop();
     R().Flush(1);
 
-    if (const char* out = std::getenv("TESSARY_WRITE_CHAIN_PICTURES")) {
-        ASSERT_TRUE(sheet.SavePNG(out));
-        GTEST_SKIP() << "pictures written to " << out;
-    }
-    FrameImage kept;
-    ASSERT_TRUE(kept.LoadPNG(TESSARY_RENDER_REFERENCES "/ChainPictures.png"));
-    ASSERT_EQ(kept.GetWidth(), sheet.GetWidth());
-    ASSERT_EQ(kept.GetHeight(), sheet.GetHeight());
-    int differing = 0;
-    int largest = 0;
-    for (int y = 0; y < sheet.GetHeight(); ++y) {
-        for (int x = 0; x < sheet.GetWidth(); ++x) {
-            const uint32_t a = sheet.GetPixel(x, y);
-            const uint32_t b = kept.GetPixel(x, y);
-            for (int shift = 0; shift < 32; shift += 8)
-                largest = std::max(largest, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-            differing += a != b ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(differing, 0) << "largest difference in a channel: " << largest;
+    ExpectSamePicture(sheet, TESSARY_RENDER_REFERENCES "/ChainPictures.png", "TESSARY_WRITE_CHAIN_PICTURES");
 }
 
 }  // namespace
