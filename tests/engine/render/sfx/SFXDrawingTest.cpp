@@ -38,16 +38,37 @@ protected:
     TovrinRenderer& R() { return environment_.Renderer(); }
 
     // The camera 10 units above the origin looking down (z up on screen);
-    // the effect advanced by seconds, then drawn in the forward pass.
-    FrameImage Frame(SFXRenderObject* object, float seconds)
+    // the effect advanced by seconds, then drawn in the forward pass in the
+    // colour tint.
+    FrameImage Frame(SFXRenderObject* object, float seconds, const Vector& tint = Vector(1, 1, 1, 1))
     {
         return environment_.CaptureTopDownFrame([&] {
             FrameClocks clocks;
             clocks.stepB = seconds;
             SFXRenderObject::AdvanceAll(clocks);
-            const Vector white(1, 1, 1, 1);
-            object->Draw(Matrix::ONE, &white, 0, SFXPASS_FORWARD, 0);
+            object->Draw(Matrix::ONE, &tint, 0, SFXPASS_FORWARD, 0);
         });
+    }
+    // A white-textured quad facing the screen added to the definition; the
+    // caller sets what its case needs.
+    static SFXQuadElementDefinition* AddScreenQuad(SFXDefinition& definition, uint32_t blendingMode)
+    {
+        auto* quad = new SFXQuadElementDefinition;
+        quad->textureFileName = "System/White_4x4$cxy.dds";
+        quad->blendingMode = blendingMode;
+        quad->faceCameraMode = 1;  // "Screen-full"
+        definition.elements.Add(quad);
+        return quad;
+    }
+    // The definition's effect at the origin, started; the caller releases it.
+    SFXRenderObject* StartEffect(SFXDefinition& definition)
+    {
+        definition.PrepareAll(1);
+        auto* object = new SFXRenderObject(1, nullptr, SFXOBJECT_NO_SECTOR_GRID, false);
+        object->SetDefinition(&definition, Matrix::ONE, false);
+        object->Start(false, false);
+        R().Flush(1);
+        return object;
     }
 
     LogCapture log_;
@@ -59,22 +80,13 @@ TEST_F(SFXDrawingTest, AQuadElementShowsWhereItsEffectPutItAndFades)
     // An opaque red quad of 2 units facing the screen, 2 units right of the
     // middle, red for a second and then transparent.
     SFXDefinition definition;
-    auto* quad = new SFXQuadElementDefinition;
-    quad->textureFileName = "System/White_4x4$cxy.dds";
-    quad->blendingMode = 1;    // "Alpha"
-    quad->faceCameraMode = 1;  // "Screen-full"
+    SFXQuadElementDefinition* quad = AddScreenQuad(definition, 1);  // "Alpha"
     quad->position.SetConstant(Vector(2, 0, 0, 1));
     quad->scale.SetConstant(Vector(2, 2, 2, 0));
     quad->color.SetInterpolation(ENVELOPEINTERPOLATION_NONE);
     quad->color.AddKey(0, HDRColor(255, 0, 0, 255, 1.0f));
     quad->color.AddKey(1024, HDRColor(255, 0, 0, 0, 1.0f));
-    definition.elements.Add(quad);
-    definition.PrepareAll(1);
-
-    auto* object = new SFXRenderObject(1, nullptr, SFXOBJECT_NO_SECTOR_GRID, false);
-    object->SetDefinition(&definition, Matrix::ONE, false);
-    object->Start(false, false);
-    R().Flush(1);
+    SFXRenderObject* object = StartEffect(definition);
 
     // 10 units away with a 60 degree view: x = 2 is 11 pixels right of the middle.
     const FrameImage shown = Frame(object, 0.1f);
@@ -101,20 +113,12 @@ TEST_F(SFXDrawingTest, AQuadElementHonoursItsAlphaTest)
     } cases[] = {{0, 0.5f, true}, {1, 0.5f, false}, {1, 0.2f, true}, {2, 0.5f, true}, {2, 0.2f, false}};
     for (const Case& c : cases) {
         SFXDefinition definition;
-        auto* quad = new SFXQuadElementDefinition;
-        quad->textureFileName = "System/White_4x4$cxy.dds";
-        quad->blendingMode = 1;  // "Alpha"
-        quad->faceCameraMode = 1;
+        SFXQuadElementDefinition* quad = AddScreenQuad(definition, 1);  // "Alpha"
         quad->alphaTestMode = c.mode;
         quad->alphaReference = c.reference;
         quad->scale.SetConstant(Vector(2, 2, 2, 0));
         quad->color.SetConstant(HDRColor(255, 0, 0, 77, 1.0f));
-        definition.elements.Add(quad);
-        definition.PrepareAll(1);
-        auto* object = new SFXRenderObject(1, nullptr, SFXOBJECT_NO_SECTOR_GRID, false);
-        object->SetDefinition(&definition, Matrix::ONE, false);
-        object->Start(false, false);
-        R().Flush(1);
+        SFXRenderObject* object = StartEffect(definition);
         const FrameImage frame = Frame(object, 0.1f);
         if (c.drawn)
             EXPECT_GT(ChannelOf(frame, 32, 32, 0), 50) << "mode " << c.mode << ", reference " << c.reference;
@@ -148,25 +152,12 @@ TEST_F(SFXDrawingTest, AQuadThatLeavesNoMarkIsNotDrawn)
     const uint32_t backgroundDraws = R().GetLastFrameCounters().drawCalls;
     for (const Case& c : cases) {
         SFXDefinition definition;
-        auto* quad = new SFXQuadElementDefinition;
-        quad->textureFileName = "System/White_4x4$cxy.dds";
-        quad->blendingMode = c.blendingMode;
-        quad->faceCameraMode = 1;
+        SFXQuadElementDefinition* quad = AddScreenQuad(definition, c.blendingMode);
         quad->alphaTestMode = 0;
         quad->scale.SetConstant(Vector(3, 3, 3, 0));
         quad->color.SetConstant(HDRColor(255, 255, 255, 255, 1.0f));
-        definition.elements.Add(quad);
-        definition.PrepareAll(1);
-        auto* object = new SFXRenderObject(1, nullptr, SFXOBJECT_NO_SECTOR_GRID, false);
-        object->SetDefinition(&definition, Matrix::ONE, false);
-        object->Start(false, false);
-        R().Flush(1);
-        const FrameImage frame = environment_.CaptureTopDownFrame([&] {
-            FrameClocks clocks;
-            clocks.stepB = 0.1f;
-            SFXRenderObject::AdvanceAll(clocks);
-            object->Draw(Matrix::ONE, &c.tint, 0, SFXPASS_FORWARD, 0);
-        });
+        SFXRenderObject* object = StartEffect(definition);
+        const FrameImage frame = Frame(object, 0.1f, c.tint);
         const uint32_t draws = R().GetLastFrameCounters().drawCalls;
         int differing = 0;
         for (int y = 0; y < frame.GetHeight(); ++y)
