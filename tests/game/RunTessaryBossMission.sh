@@ -47,7 +47,9 @@ expect_in_order() {
     shift
     local line=0 event found
     for event in "$@"; do
-        found=$(grep -n -- "$event" "$log" | awk -F: -v after="$line" '$1 > after { print $1; exit }')
+        # awk reads grep's whole output: ending early would kill grep with
+        # SIGPIPE, which pipefail and set -e turn into a silent failure.
+        found=$(grep -n -- "$event" "$log" | awk -F: -v after="$line" '$1 > after && !found { print $1; found = 1 }')
         [ -n "$found" ] || { echo "the log $log has no \"$event\" after line $line"; grep -E " (finalboss|boss|mortar|sequence boss|order|mission) " "$log" | head -60; exit 1; }
         line=$found
     done
