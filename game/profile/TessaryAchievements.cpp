@@ -192,6 +192,12 @@ TOVRIN_CLASS_DESCRIPTOR(TessaryAchievementCounterWithTimeoutComponent, "TessaryA
 
 void TessaryAchievementCounterWithTimeoutComponent::Increment()
 {
+    if (threshold > kMaxWindow) {
+        gConsole.PrintWarningf(
+            CHANNEL_DATA, "AchievementManager: the timed component %u asks for %u events, more than %u: not counted",
+            id, threshold, kMaxWindow);
+        return;
+    }
     if (window.Count() == 0 && threshold >= 1) {
         window.Resize(int(threshold));
         for (float& entry : window)
@@ -199,7 +205,7 @@ void TessaryAchievementCounterWithTimeoutComponent::Increment()
     }
     if (window.Count() == 0)
         return;
-    if (next == uint32_t(window.Count()) - 1) {
+    if (next >= uint32_t(window.Count()) - 1) {
         full = true;
         next = 0;
     }

@@ -86,6 +86,11 @@ class TessaryAchievementCounterWithTimeoutComponent : public TessaryAchievementC
 public:
     TessaryAchievementCounterWithTimeoutComponent() { type = 2; }
     TOVRIN_REFLECTED_CLASS(TessaryAchievementCounterWithTimeoutComponent)
+    // The longest window kept: a stored threshold above it (a damaged or
+    // edited file) leaves the component uncounted instead of asking for a
+    // window of billions of intervals.
+    static constexpr uint32_t kMaxWindow = 4096;
+
     // One event at the gameplay clock's now (SetClock for tests).
     void Increment() override;
     void OnMissionStart() override;

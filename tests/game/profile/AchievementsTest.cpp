@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -105,6 +106,33 @@ TEST_F(AchievementsTest, WaitingAchievementsReportOnlyWhenCompleted)
     }
     EXPECT_TRUE(manager_.IsCompleted(8));
     EXPECT_EQ(ReportsOf("tessaryvelmo_blitzkrieg"), std::vector<float>{100.0f});
+}
+
+// The timed counter's threshold comes back from the player's file: a window
+// of one event wraps in place, and a threshold beyond the longest window is
+// left uncounted rather than allocated.
+TEST_F(AchievementsTest, TimedCounterKeepsItsWindowInBoundsWhateverTheStoredThreshold)
+{
+    struct Case {
+        uint32_t threshold;
+        bool completes;
+    };
+    for (const Case& c :
+         {Case{1, true}, Case{3, true}, Case{TessaryAchievementCounterWithTimeoutComponent::kMaxWindow, true},
+          Case{TessaryAchievementCounterWithTimeoutComponent::kMaxWindow + 1, false}, Case{0x40000000u, false},
+          Case{UINT32_MAX, false}}) {
+        TessaryAchievementCounterWithTimeoutComponent timed;
+        timed.threshold = c.threshold;
+        timed.timeout = 1e9f;
+        const uint32_t events = std::min<uint32_t>(c.threshold, 5000) + 2;
+        for (uint32_t i = 0; i < events; ++i) {
+            now_ += 10;
+            timed.Increment();
+        }
+        EXPECT_EQ(timed.IsCompleted(), c.completes) << "threshold " << c.threshold;
+        EXPECT_LE(uint32_t(timed.window.Count()), TessaryAchievementCounterWithTimeoutComponent::kMaxWindow);
+        EXPECT_LE(timed.next, uint32_t(timed.window.Count())) << "threshold " << c.threshold;
+    }
 }
 
 TEST_F(AchievementsTest, PerMissionAchievementsCountOnlyInTheirOwnLevelAndNeverOnceFailed)
