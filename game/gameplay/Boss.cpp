@@ -759,7 +759,7 @@ bool Boss::SaveState(FileWriter& out) const
         if (entity)
             m = entity->GetGlobalLocationMatrix();
         else
-            m.v[3] = position_;
+            m.v[3] = Vector(position_.x, position_.y, position_.z, 1.0f);
         ok = ok && out.Write(&m, sizeof(m));
     }
     ok = ok && out.WriteValue(uint32_t(boxes_.Count()));
