@@ -748,6 +748,13 @@ bool ReadEffect(FileReader& in, uint8_t& present, Matrix& m)
     return in.ReadValue(present) && present <= 1 && (!present || ReadMatrix(in, m));
 }
 
+// A stored wait as ticks, to the nearest tick: it saves again as the same
+// seconds (truncating lost a tick on every save of a wait under a few ms).
+int64_t RestoredTicks(float seconds)
+{
+    return std::llround(double(seconds) * Time::TicksPerSecond());
+}
+
 }  // namespace
 
 bool Boss::SaveState(FileWriter& out) const
@@ -886,7 +893,7 @@ bool Boss::RestoreState(FileReader& in)
     if (hit_.Get())
         raySound_ = BattleEffects::PlaySound("BossRayLoop", hit_.Get(), 0, 0.0f, 1.0f);
     const int64_t now = BattleClock::GameplayNow();
-    nextWaveTime_ = now + BattleClock::Ticks(toNextWave);
-    waveStartTime_ = now + BattleClock::Ticks(toWaveStart);
+    nextWaveTime_ = now + RestoredTicks(toNextWave);
+    waveStartTime_ = now + RestoredTicks(toWaveStart);
     return true;
 }
