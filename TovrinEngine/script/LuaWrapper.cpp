@@ -948,6 +948,8 @@ void LuaWrapper::Close()
     frameInstructionsUsed_ = 0;
     callHandlerRef_ = LUA_NOREF;
     handlerSeen_ = false;
+    for (CachedName& name : cachedNames_)
+        name = CachedName();
     // Records made with new and never deleted stay where the engine may hold
     // them; they are no longer the script's, nor its charge.
     for (const auto& [record, bytes] : records_)
@@ -1065,7 +1067,13 @@ int LuaWrapper::PCall(const char* contextName, int argumentCount, int resultCoun
     handlerSeen_ = false;
     if (!HasHandlerSlot())
         return PCallWithHandlerBelow(contextName, argumentCount, resultCount);
-    const int status = Protected(argumentCount, resultCount, kHandlerSlot);
+    // The outermost call (HasHandlerSlot): Protected's bookkeeping for it.
+    protectedDepth_ = 1;
+    instructionsUsed_ = 0;
+    stopRaised_ = false;
+    const int status = lua_pcall(state_, argumentCount, resultCount, kHandlerSlot);
+    protectedDepth_ = 0;
+    frameInstructionsUsed_ += instructionsUsed_;
     return status == 0 ? 1 : ReportFailedCall(contextName, status);
 }
 
@@ -1192,6 +1200,31 @@ void LuaWrapper::PushRawGlobal(const char* name)
 {
     lua_pushstring(state_, name);
     lua_rawget(state_, LUA_GLOBALSINDEX);
+}
+
+void LuaWrapper::PushFunctionName(const char* name)
+{
+    const uint64_t mixed = uint64_t(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull;
+    CachedName& entry = cachedNames_[mixed >> (64 - kCachedNameBits)];
+    if (entry.text && std::strcmp(entry.text, name) == 0)
+        lua_rawgeti(state_, LUA_REGISTRYINDEX, entry.ref);
+    else
+        PushNewFunctionName(entry, name);
+}
+
+void LuaWrapper::PushNewFunctionName(CachedName& entry, const char* name)
+{
+    lua_State* L = state_;
+    // The name's string is made as before, whatever the memory limit; the
+    // slot then keeps it (a name that shares the slot takes it over).
+    AllocationGrace grace(L);
+    lua_pushstring(L, name);
+    lua_pushvalue(L, -1);
+    if (entry.ref == LUA_NOREF)
+        entry.ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    else
+        lua_rawseti(L, LUA_REGISTRYINDEX, entry.ref);
+    entry.text = lua_tostring(L, -1);
 }
 
 bool LuaWrapper::PushIndexed(int tableIndex, const char* key, const char* contextName)
@@ -1413,7 +1446,7 @@ LuaWrapper::PendingCall LuaWrapper::BeginGlobalCall(const char* function)
     if (!L || !function)
         return {};
     // The globals' own entry first: only a miss may reach a metatable.
-    lua_pushstring(L, function);
+    PushFunctionName(function);
     lua_rawget(L, LUA_GLOBALSINDEX);
     int type = lua_type(L, -1);
     if (type == LUA_TNIL) {

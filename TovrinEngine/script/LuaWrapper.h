@@ -325,9 +325,23 @@ private:
     int Protected(int argumentCount, int resultCount, int handlerIndex);
     int ProtectedC(int (*function)(lua_State*), void* argument);
     void PushRawGlobal(const char* name);
+    // Pushes the name of a global function the engine calls, as a string the
+    // state made when the name was first called (see CachedName).
+    [[gnu::always_inline]] inline void PushFunctionName(const char* name);
     // Pushes table[key], looked up in a protected call; false (reported under
     // contextName, nothing pushed) when the lookup raised an error.
     bool PushIndexed(int tableIndex, const char* key, const char* contextName);
+
+    // The names of the global functions the engine called lately, each kept
+    // as a string in the registry: a call pushes the string the state made
+    // once (found by the caller's text pointer, confirmed by its characters)
+    // instead of measuring, hashing and interning the name again.
+    struct CachedName {
+        const char* text = nullptr;  // the registry string's characters; null: slot unused
+        int ref = -2;                // LUA_NOREF: no registry entry yet
+    };
+    static constexpr int kCachedNameBits = 6;
+    [[gnu::cold]] void PushNewFunctionName(CachedName& entry, const char* name);
 
     struct EngineGlobal {
         const char* globalName;
@@ -357,6 +371,7 @@ private:
     DynArray<BindingOpener> modules_;
     DynArray<EngineGlobal> globals_;
     DynArray<float> numbers_;
+    CachedName cachedNames_[1 << kCachedNameBits];
 };
 
 extern LuaWrapper gLuaWrapper;

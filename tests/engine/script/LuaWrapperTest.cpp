@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,52 @@ TEST_F(LuaWrapperTest, GlobalFunctionsServedByTheGlobalsMetatableAreCalled)
     EXPECT_EQ(gLuaWrapper.Call(lazy, 1, 0), 1);
     EXPECT_EQ(Number("served"), 5);
     EXPECT_FALSE(gLuaWrapper.BeginGlobalCall("Missing"));
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+}
+
+// The engine keeps the strings of the names it called; what it calls is
+// always the function the caller's text names now.
+TEST_F(LuaWrapperTest, GlobalCallsFollowTheCallersTextAndTheCurrentFunctions)
+{
+    ASSERT_TRUE(Run("calls = {}\n"
+                    "for i = 1, 300 do _G['F' .. i] = function(n) calls[i] = (calls[i] or 0) + n end end"));
+    const auto callF = [&](const char* name, int n) {
+        const LuaWrapper::PendingCall call = gLuaWrapper.BeginGlobalCall(name);
+        gLuaWrapper.PushInteger(n);
+        return gLuaWrapper.Call(call, 1, 0);
+    };
+    // One buffer whose text changes between calls.
+    char buffer[8] = "F1";
+    for (const char* text : {"F1", "F2", "F1", "F20", "F2", "NoSuch", "F3"}) {
+        std::snprintf(buffer, sizeof(buffer), "%s", text);
+        callF(buffer, 1);
+    }
+    EXPECT_EQ(Number("calls[1]"), 2);
+    EXPECT_EQ(Number("calls[2]"), 2);
+    EXPECT_EQ(Number("calls[3]"), 1);
+    EXPECT_EQ(Number("calls[20]"), 1);
+    // Far more names than the engine keeps, each called twice from its own text.
+    std::vector<std::string> names;
+    for (int i = 1; i <= 300; ++i)
+        names.push_back("F" + std::to_string(i));
+    for (int round = 0; round < 2; ++round)
+        for (int i = 4; i <= 300; ++i)
+            ASSERT_EQ(callF(names[size_t(i - 1)].c_str(), i), 1) << i;
+    ASSERT_TRUE(Run("wrong = 0 for i = 4, 300 do if calls[i] ~= 2 * i and i ~= 20 then wrong = wrong + 1 end end"));
+    EXPECT_EQ(Number("wrong"), 0);
+    EXPECT_EQ(Number("calls[20]"), 41);
+    // A function redefined between two calls: the new one runs.
+    ASSERT_TRUE(Run("function F1(n) calls[1] = -n end"));
+    EXPECT_EQ(callF("F1", 7), 1);
+    EXPECT_EQ(Number("calls[1]"), -7);
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+    // A new state knows none of the old state's strings.
+    gLuaWrapper.Close();
+    StartWith({});
+    ASSERT_TRUE(Run("seen = 0 function F1(n) seen = n end"));
+    EXPECT_EQ(callF("F1", 9), 1);
+    EXPECT_EQ(callF(names[0].c_str(), 10), 1);
+    EXPECT_EQ(Number("seen"), 10);
     EXPECT_EQ(gLuaWrapper.GetTop(), 0);
 }
 
