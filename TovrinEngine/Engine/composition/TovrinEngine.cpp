@@ -145,6 +145,10 @@ bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, Ga
     if (!LoadProjectConfig())
         return Fail();
     StartupTimeline::Mark("data mounted");
+    // The sound thread opens its device (probing the machine's outputs) while
+    // the renderer makes its context and compiles the shaders; the engine
+    // waits for it once those are done.
+    gSubsystems.sound->Start();
 
     TovrinRenderer* renderer = TovrinRenderer::GetInstance();
     if (!renderer)
@@ -175,7 +179,6 @@ bool TovrinEngine::Initialize(uint32_t rendererStartOption, const char* name, Ga
     renderer->Flush(1);
     StartupTimeline::Mark("shader definitions loaded");
 
-    gSubsystems.sound->Start();
     gSubsystems.sound->Sync();
     StartupTimeline::Mark("sound started");
 

@@ -129,12 +129,14 @@ TEST_F(TovrinEngineTest, StartsInItsFixedOrderAndStopsInReverse)
     WriteProjectSettings();
     ASSERT_TRUE(gTovrinEngine.Initialize(0, "Tessary", &settings_, false));
     EXPECT_TRUE(renderer_.IsStarted());
+    // The sound thread opens its device while the renderer starts and the
+    // shaders load; the engine waits for it after them.
     const std::vector<std::string> startUp = {
+        "Sound.Start",
         "Scene.InitAnimationBuffer",
         "Scene.LoadTemplateRegistry",
         "Assets.LoadShaderDefinitions",
         "Assets.CreatePostProcessAndLightmaps",
-        "Sound.Start",
         "Sound.Sync",
         "Scene.InitSectorGrid",
         "Assets.LoadFontConfig",
@@ -157,8 +159,8 @@ TEST_F(TovrinEngineTest, FailingShaderDefinitionsStopStartUpAndShutWhatStarted)
     assets_.shaderDefinitionsLoad = false;
     EXPECT_FALSE(gTovrinEngine.Initialize(0, "Tessary", &settings_, false));
     EXPECT_FALSE(gTovrinEngine.IsInitialized());
-    EXPECT_FALSE(renderer_.IsStarted());  // started, then shut down again
-    EXPECT_FALSE(Called("Sound.Start"));
+    EXPECT_FALSE(renderer_.IsStarted());                      // started, then shut down again
+    EXPECT_TRUE(Before("Sound.Start", "Sound.Stop"));         // the sound thread too
     EXPECT_FALSE(Called("Assets.ReleaseShaderDefinitions"));  // never loaded
     EXPECT_TRUE(Called("Scene.UnloadTemplateRegistry"));
     EXPECT_EQ(FileSystem::GetMountCount(), 0);
