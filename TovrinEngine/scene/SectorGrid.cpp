@@ -2,8 +2,13 @@
 
 #include "scene/Entity.h"
 
+#include "core/base/Memory.h"
+
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <new>
 
 namespace {
 
@@ -15,6 +20,12 @@ bool Contains(const int32_t range[4], int32_t x, int32_t z)
 bool IsEmpty(const int32_t range[4])
 {
     return range[0] < 0 || range[0] >= range[2] || range[1] >= range[3];
+}
+
+// The class of a block of capacity entries (2 << class).
+int BlockClass(int capacity)
+{
+    return std::countr_zero(uint32_t(capacity)) - 1;
 }
 
 int32_t ClampCell(float value, uint32_t count)
@@ -37,13 +48,81 @@ SectorGrid::~SectorGrid()
 
 void SectorGrid::FreeCells()
 {
+    for (SpareBlock*& spare : spare_) {
+        while (spare) {
+            SpareBlock* next = spare->next;
+            MemoryFree(spare);
+            spare = next;
+        }
+    }
     if (!cells_)
         return;
     const uint32_t count = cellsX_ * cellsZ_;
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i) {
+        for (SectorCellList& list : cells_[i].lists)
+            MemoryFree(list.data_);
         cells_[i].~SectorCell();
+    }
     MemoryFree(cells_);
     cells_ = nullptr;
+}
+
+SectorCellEntry* SectorGrid::TakeBlock(int blockClass)
+{
+    if (SpareBlock* spare = spare_[blockClass]) {
+        spare_[blockClass] = spare->next;
+        return reinterpret_cast<SectorCellEntry*>(spare);
+    }
+    return static_cast<SectorCellEntry*>(MemoryAllocateArray(size_t(2) << blockClass, sizeof(SectorCellEntry)));
+}
+
+void SectorGrid::GiveBlock(SectorCellEntry* block, int capacity)
+{
+    static_assert(sizeof(SectorCellEntry) * 2 >= sizeof(SpareBlock));
+    const int blockClass = BlockClass(capacity);
+    SpareBlock* spare = new (block) SpareBlock;
+    spare->next = spare_[blockClass];
+    spare_[blockClass] = spare;
+}
+
+void SectorGrid::Insert(SectorCellList& list, int index, const SectorCellEntry& entry)
+{
+    if (list.count_ == list.capacity_) {
+        const int capacity = list.capacity_ ? list.capacity_ * 2 : 2;
+        SectorCellEntry* block = TakeBlock(BlockClass(capacity));
+        if (list.data_) {
+            std::memcpy(block, list.data_, size_t(index) * sizeof(SectorCellEntry));
+            std::memcpy(block + index + 1, list.data_ + index, size_t(list.count_ - index) * sizeof(SectorCellEntry));
+            GiveBlock(list.data_, list.capacity_);
+        }
+        list.data_ = block;
+        list.capacity_ = capacity;
+    } else {
+        std::memmove(list.data_ + index + 1, list.data_ + index, size_t(list.count_ - index) * sizeof(SectorCellEntry));
+    }
+    list.data_[index] = entry;
+    ++list.count_;
+}
+
+void SectorGrid::RemoveAt(SectorCellList& list, int index)
+{
+    std::memmove(list.data_ + index, list.data_ + index + 1, size_t(list.count_ - index - 1) * sizeof(SectorCellEntry));
+    --list.count_;
+    if (list.count_ == 0) {
+        GiveBlock(list.data_, list.capacity_);
+        list.data_ = nullptr;
+        list.capacity_ = 0;
+        return;
+    }
+    // Down to a quarter: into a spare block of half the size, when there is one.
+    const int half = list.capacity_ / 2;
+    if (list.count_ * 4 > list.capacity_ || half < 2 || !spare_[BlockClass(half)])
+        return;
+    SectorCellEntry* block = TakeBlock(BlockClass(half));
+    std::memcpy(block, list.data_, size_t(list.count_) * sizeof(SectorCellEntry));
+    GiveBlock(list.data_, list.capacity_);
+    list.data_ = block;
+    list.capacity_ = half;
 }
 
 void SectorGrid::Build(const BoundingBox4& box, float cellSize)
@@ -96,7 +175,7 @@ void SectorGrid::ComputeRange(const BoundingBox4& box, int32_t out[4]) const
     out[3] = ClampCell(std::floor((box.Max.z - min_.z) / cellSize_) + 1.0f, cellsZ_);
 }
 
-int SectorGrid::LowerBound(const DynArray<SectorCellEntry>& list, const Entity* entity)
+int SectorGrid::LowerBound(const SectorCellList& list, const Entity* entity)
 {
     int low = 0;
     int high = list.Count();
@@ -110,7 +189,7 @@ int SectorGrid::LowerBound(const DynArray<SectorCellEntry>& list, const Entity* 
     return low;
 }
 
-int SectorGrid::UpperBound(const DynArray<SectorCellEntry>& list, const Entity* entity)
+int SectorGrid::UpperBound(const SectorCellList& list, const Entity* entity)
 {
     int low = 0;
     int high = list.Count();
@@ -173,16 +252,16 @@ void SectorGrid::MoveToCells(Entity* entity, int list, int32_t range[4], const i
                 const bool inNew = !newEmpty && Contains(next, x, z);
                 if (inOld == inNew)
                     continue;
-                DynArray<SectorCellEntry>& entries = cells_[uint32_t(x) * cellsZ_ + uint32_t(z)].lists[list];
+                SectorCellList& entries = cells_[uint32_t(x) * cellsZ_ + uint32_t(z)].lists[list];
                 if (inNew) {
                     const SectorCellEntry entry{entity->GetReusableId(), entity, entity->GetType(),
                                                 entity->GetDelegate() != nullptr, entity->NeverIntersectsRay()};
-                    entries.Insert(UpperBound(entries, entity), entry);
+                    Insert(entries, UpperBound(entries, entity), entry);
                     continue;
                 }
                 const int at = LowerBound(entries, entity);
                 if (at < entries.Count() && entries[at].entity == entity)
-                    entries.RemoveAt(at);
+                    RemoveAt(entries, at);
             }
         }
     }
@@ -198,10 +277,10 @@ void SectorGrid::MarkDelegated(const Entity* entity, int list, const int32_t ran
     const int32_t endZ = range[3] < int32_t(cellsZ_) ? range[3] : int32_t(cellsZ_);
     for (int32_t x = range[0]; x < endX; ++x) {
         for (int32_t z = range[1]; z < endZ; ++z) {
-            DynArray<SectorCellEntry>& entries = cells_[uint32_t(x) * cellsZ_ + uint32_t(z)].lists[list];
+            SectorCellList& entries = cells_[uint32_t(x) * cellsZ_ + uint32_t(z)].lists[list];
             const int at = LowerBound(entries, entity);
             if (at < entries.Count() && entries[at].entity == entity)
-                entries[at].delegated = delegated;
+                entries.data_[at].delegated = delegated;
         }
     }
 }

@@ -10,7 +10,6 @@
 //
 // Application thread only.
 
-#include "core/containers/DynArray.h"
 #include "core/math/BoundingBox4.h"
 #include "core/math/Vector.h"
 
@@ -30,10 +29,35 @@ struct SectorCellEntry {
     bool rayProof;
 };
 
+// One list of a cell, read by the queries. Its storage is a block of two,
+// four, eight... entries that the grid hands out and takes back: a list that
+// empties gives its block back, a list that grows gives its smaller block
+// back, and one that has shrunk to a quarter moves into a spare smaller
+// block, so entities moving round the map keep reusing the same blocks.
+class SectorCellList {
+public:
+    SectorCellList() = default;
+    // The block belongs to the grid's cell: a list is never copied.
+    SectorCellList(const SectorCellList&) = delete;
+    SectorCellList& operator=(const SectorCellList&) = delete;
+
+    int Count() const { return count_; }
+    bool IsEmpty() const { return count_ == 0; }
+    const SectorCellEntry& operator[](int i) const { return data_[i]; }
+    const SectorCellEntry* begin() const { return data_; }
+    const SectorCellEntry* end() const { return data_ + count_; }
+
+private:
+    friend class SectorGrid;
+    SectorCellEntry* data_ = nullptr;
+    int count_ = 0;
+    int capacity_ = 0;
+};
+
 struct SectorCell {
     Vector boxMin;
     Vector boxMax;
-    DynArray<SectorCellEntry> lists[2];  // SECTORLIST_PRESENCE, SECTORLIST_RENDER
+    SectorCellList lists[2];  // SECTORLIST_PRESENCE, SECTORLIST_RENDER
 };
 
 enum SectorList : int {
@@ -79,9 +103,20 @@ public:
     const SectorCell* GetCell(uint32_t x, uint32_t z) const { return cells_ ? &cells_[x * cellsZ_ + z] : nullptr; }
 
 private:
+    // Blocks of 2 << k entries; the spare ones are chained through their first bytes.
+    static constexpr int kBlockClasses = 30;
+    struct SpareBlock {
+        SpareBlock* next;
+    };
+
     void FreeCells();
-    static int LowerBound(const DynArray<SectorCellEntry>& list, const Entity* entity);
-    static int UpperBound(const DynArray<SectorCellEntry>& list, const Entity* entity);
+    static int LowerBound(const SectorCellList& list, const Entity* entity);
+    static int UpperBound(const SectorCellList& list, const Entity* entity);
+    void Insert(SectorCellList& list, int index, const SectorCellEntry& entry);
+    void RemoveAt(SectorCellList& list, int index);
+    // A block of 2 << blockClass entries, spare or new.
+    SectorCellEntry* TakeBlock(int blockClass);
+    void GiveBlock(SectorCellEntry* block, int capacity);
 
     Vector min_ = Vector::FLTMAX4;
     Vector max_ = Vector::NEGFLTMAX4;
@@ -90,4 +125,5 @@ private:
     uint32_t cellsX_ = 0;
     uint32_t cellsZ_ = 0;
     SectorCell* cells_ = nullptr;
+    SpareBlock* spare_[kBlockClasses] = {};
 };

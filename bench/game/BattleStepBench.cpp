@@ -75,6 +75,7 @@ constexpr int kCopiesPerRow = 10;
 constexpr float kLoopRadius = 14.0f;
 constexpr float kLoopMetresPerSecond = 6.0f;
 constexpr float kTopUpHP = 1.0e6f;
+constexpr int kWarmUpSteps = 1500;
 
 // The demo scene's tower sites: type, position, heading about Y.
 struct Site {
@@ -369,9 +370,13 @@ void BM_BattleStep(benchmark::State& state)
         field.TearDown();
         return;
     }
-    // Twenty seconds of battle first (more than one lap of the loop): every
-    // tower up and firing, every cell on the way visited, pools and caches warm.
-    for (int i = 0; i < 300; ++i)
+    // A hundred seconds of battle first (about seven laps of the loop): every
+    // tower up and firing (the scorcher first fires after the first twenty
+    // seconds, and the mix of live effects settles only after a minute or
+    // so), every cell on the way visited, pools and caches warm. The pools
+    // (effects, sector cells' blocks, scheduled calls, names) only stop
+    // taking from the heap once each has held the battle's largest count.
+    for (int i = 0; i < kWarmUpSteps; ++i)
         field.Step();
     const uint32_t liveBefore = gEntityManager.GetLiveCount();
     const uint32_t createdBefore = gEntityManager.GetCreationCounter();

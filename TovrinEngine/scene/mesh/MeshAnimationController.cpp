@@ -477,8 +477,6 @@ bool MeshAnimationController::MountToSubobject(int32_t subobject, Entity* entity
     record.entity.Set(entity);
     record.subobject = subobject;
     record.faceCameraMode = faceCameraMode;
-    if (mounts_.Count() == mounts_.Capacity())
-        mounts_.Reserve(mounts_.Count() + 1);
     mounts_.Add(record);
     evaluatedFrame_ = 0;
     return true;

@@ -3,7 +3,9 @@
 #include "core/reflection/ClassDescriptor.h"
 #include "core/reflection/PropertyDescriptor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -413,6 +415,48 @@ TEST_F(EntityLocationTest, CellEntriesKnowWhetherTheEntityHasADelegate)
     ASSERT_NE(cell, nullptr);
     ASSERT_EQ(cell->lists[SECTORLIST_PRESENCE].Count(), 1);
     EXPECT_FALSE(cell->lists[SECTORLIST_PRESENCE][0].rayProof);
+}
+
+// Entities crowd into a few cells and leave them again in a seeded order,
+// so the cells' lists grow past several block sizes, shrink, empty and take
+// each other's spare blocks: after every move each of those cells holds
+// exactly the entities standing in it, once each, sorted by address.
+TEST_F(EntityLocationTest, CrowdedCellsKeepTheirEntitiesSortedThroughGrowthAndShrinking)
+{
+    constexpr int kEntities = 48;
+    // Cell (x, 5) for x in 10..12; -1: far away in cell (0, 19).
+    const float cellX[3] = {5, 15, 25};
+    std::vector<Entity*> entities;
+    std::vector<int> at(kEntities, -1);
+    for (int i = 0; i < kEntities; ++i) {
+        entities.push_back(Make());
+        entities.back()->SetLocalPosition(Vector(-95, 0, 95, 1));
+    }
+    uint32_t seed = 12345u;
+    for (int move = 0; move < 2000; ++move) {
+        seed = seed * 1664525u + 1013904223u;
+        const int who = int((seed >> 8) % kEntities);
+        // Crowd in for the first half, then mostly leave, so lists shrink to empty.
+        const int roll = int((seed >> 20) % 8);
+        const int where = move < 1000 ? (roll < 7 ? roll % 3 : -1) : (roll == 0 ? roll % 3 : -1);
+        at[size_t(who)] = where;
+        entities[size_t(who)]->SetLocalPosition(where < 0 ? Vector(-95, 0, 95, 1) : Vector(cellX[where], 0, -45, 1));
+        for (int cell = 0; cell < 3; ++cell) {
+            std::vector<const Entity*> expected;
+            for (int i = 0; i < kEntities; ++i)
+                if (at[size_t(i)] == cell)
+                    expected.push_back(entities[size_t(i)]);
+            std::sort(expected.begin(), expected.end(), std::less<const Entity*>());
+            for (int list : {SECTORLIST_PRESENCE, SECTORLIST_RENDER}) {
+                const SectorCell* found = gEntityManager.GetSectorGrid().GetCell(uint32_t(10 + cell), 5);
+                ASSERT_NE(found, nullptr);
+                std::vector<const Entity*> listed;
+                for (const SectorCellEntry& entry : found->lists[list])
+                    listed.push_back(entry.entity);
+                ASSERT_EQ(listed, expected) << "move " << move << ", cell " << cell << ", list " << list;
+            }
+        }
+    }
 }
 
 TEST_F(EntityLocationTest, BoxOutsideTheGridEntersNoCell)
