@@ -71,9 +71,26 @@ public:
     // A new GL name when the name is 0 (texture recreation after a pause).
     void RegenerateName();
 
+    // Texture coordinates (u0, v0) to (u1, v1) inside which every sample of
+    // level 0 (width x height texels), nearest or bilinear, has alpha exactly
+    // 0; empty (u0 >= u1) when the upload found none. Smaller levels are not
+    // looked at: a draw relies on it only where it samples level 0 alone.
+    // Render thread.
+    struct ClearRectangle {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        float u0 = 0.0f;
+        float v0 = 0.0f;
+        float u1 = 0.0f;
+        float v1 = 0.0f;
+    };
+    const ClearRectangle& GetClearCentre() const { return clearCentre_; }
+    void SetClearCentre(const ClearRectangle& clear) { clearCentre_ = clear; }
+
 private:
     bool cubeMap_;
     bool hasMipmaps_;
+    ClearRectangle clearCentre_;
 };
 
 // Which vertex attributes come from where: per stream (two streams) a list of

@@ -11,6 +11,7 @@
 
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -34,6 +35,59 @@ uint32_t LevelSize(uint32_t size, uint32_t level)
 {
     const uint32_t shifted = level < 32 ? size >> level : 0;
     return shifted ? shifted : 1;
+}
+
+// The largest rectangle of texels with alpha 0 grown side by side from the
+// level's centre texel, as texture coordinates shrunk so that a bilinear
+// sample anywhere inside reads only those texels, with one texel to spare.
+// Empty when the centre is not clear. Alpha is byte alphaByte of each texel.
+GLTexture::ClearRectangle FindClearCentre(const uint8_t* texels, uint32_t width, uint32_t height, uint32_t texelBytes,
+                                          uint32_t alphaByte)
+{
+    auto clear = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        for (uint32_t y = y0; y <= y1; ++y)
+            for (uint32_t x = x0; x <= x1; ++x)
+                if (texels[(uint64_t(y) * width + x) * texelBytes + alphaByte] != 0)
+                    return false;
+        return true;
+    };
+    GLTexture::ClearRectangle none;
+    uint32_t x0 = width / 2, x1 = x0, y0 = height / 2, y1 = y0;
+    if (!clear(x0, y0, x1, y1))
+        return none;
+    for (bool grown = true; grown;) {
+        grown = false;
+        if (x0 > 0 && clear(x0 - 1, y0, x0 - 1, y1))
+            grown = true, --x0;
+        if (x1 + 1 < width && clear(x1 + 1, y0, x1 + 1, y1))
+            grown = true, ++x1;
+        if (y0 > 0 && clear(x0, y0 - 1, x1, y0 - 1))
+            grown = true, --y0;
+        if (y1 + 1 < height && clear(x0, y1 + 1, x1, y1 + 1))
+            grown = true, ++y1;
+    }
+    // A bilinear sample at u reads texels floor(u * width - 0.5) and the next:
+    // both lie in x0..x1 for u * width in [x0 + 0.5, x1 + 0.5); one texel less
+    // on each side is the margin.
+    GLTexture::ClearRectangle rect;
+    rect.width = width;
+    rect.height = height;
+    rect.u0 = (float(x0) + 1.5f) / float(width);
+    rect.u1 = (float(x1) - 0.5f) / float(width);
+    rect.v0 = (float(y0) + 1.5f) / float(height);
+    rect.v1 = (float(y1) - 0.5f) / float(height);
+    return rect.u0 < rect.u1 && rect.v0 < rect.v1 ? rect : none;
+}
+
+// The clear centre of a level of a format whose alpha is a byte of each
+// texel; none for the others.
+GLTexture::ClearRectangle LevelClearCentre(uint32_t format, const uint8_t* texels, uint32_t width, uint32_t height)
+{
+    if (format == TEXTUREFORMAT_A8)
+        return FindClearCentre(texels, width, height, 1, 0);
+    if (format == TEXTUREFORMAT_A8R8G8B8 || format == TEXTUREFORMAT_A8B8G8R8)
+        return FindClearCentre(texels, width, height, 4, 3);
+    return {};
 }
 
 // The texture of a job: the given one (a new GL name when it has none) or a new one.
@@ -186,6 +240,7 @@ uint32_t TextureUploadJob::Execute()
     const uint32_t width = width_ > 0 ? uint32_t(width_) : 0;
     const uint32_t height = cube ? width : (height_ > 0 ? uint32_t(height_) : 0);
     texture_ = PrepareTexture(texture_, cube, levels - skip > 1);
+    texture_->SetClearCentre({});
 
     // Every level must lie inside the payload before any is uploaded.
     bool fits = width > 0 && height > 0 && levels >= 1 && levels <= uint32_t(kMaxJobLevels);
@@ -208,6 +263,7 @@ uint32_t TextureUploadJob::Execute()
     if (renderer && fits && texture_->GetName() && GetData()) {
         BindForUpload(*renderer, texture_, levels - skip > 1, flags_);
         const uint8_t* payload = static_cast<const uint8_t*>(GetData());
+        GLTexture::ClearRectangle clearCentre;  // of GL level 0
         for (uint32_t f = 0; f < faces; ++f) {
             const uint8_t* at = payload + uint64_t(f) * GetSize() / faces;
             const GLenum target = cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f) : GLenum(GL_TEXTURE_2D);
@@ -218,9 +274,12 @@ uint32_t TextureUploadJob::Execute()
                     at += GetTextureLevelBytes(format_, w, h);
                     continue;
                 }
+                if (!cube && j == skip)
+                    clearCentre = LevelClearCentre(format_, at, w, h);
                 at += UploadTextureLevel(format_, target, int(j - skip), w, h, at);
             }
         }
+        texture_->SetClearCentre(clearCentre);
         gGL.BindTexture(texture_->GetTarget(), texture_->GetName());
     }
     if (renderer)
@@ -242,6 +301,7 @@ uint32_t ImageUploadJob::Execute()
     const uint32_t levels = image_.levelCount;
     const uint32_t faces = image_.cubeMap ? 6 : 1;
     texture_ = PrepareTexture(texture_, image_.cubeMap, levels > 1);
+    texture_->SetClearCentre({});
 
     bool fits =
         levels >= 1 && levels <= uint32_t(TextureImageRecord::kMaxLevels) && image_.GetTotalBytes() <= GetSize();
@@ -258,8 +318,11 @@ uint32_t ImageUploadJob::Execute()
         BindForUpload(*renderer, texture_, levels > 1, flags_);
         // Smallest level first: entry i is GL level levels - 1 - i.
         const uint8_t* at = static_cast<const uint8_t*>(GetData());
+        GLTexture::ClearRectangle clearCentre;  // of GL level 0
         for (uint32_t i = 0; i < levels; ++i) {
             const TextureImageRecord::Level& level = image_.levels[i];
+            if (!image_.cubeMap && i + 1 == levels)
+                clearCentre = LevelClearCentre(image_.format, at, level.width, level.height);
             for (uint32_t f = 0; f < faces; ++f) {
                 const GLenum target =
                     image_.cubeMap ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f) : GLenum(GL_TEXTURE_2D);
@@ -267,6 +330,7 @@ uint32_t ImageUploadJob::Execute()
                 at += level.faceBytes;
             }
         }
+        texture_->SetClearCentre(clearCentre);
         gGL.BindTexture(texture_->GetTarget(), texture_->GetName());
     }
     if (renderer)

@@ -247,6 +247,10 @@ public:
 
 private:
     void ReleaseProgram();
+    // One draw of the bound quad, or, where its texture has a clear centre
+    // that its blend mode leaves unchanged, four scissored draws around it.
+    void DrawAroundClearCentre(TovrinRenderer& renderer, const GLTexture* texture, const Matrix& transform,
+                               int transformMode, uint32_t blendMode) const;
 
     TextureResource* texture_ = nullptr;
     ShaderSource* vertexSource_ = nullptr;

@@ -8,8 +8,11 @@
 #include "core/CoreClasses.h"
 #include "core/files/FileReader.h"
 #include "core/files/MemoryStreams.h"
+#include "core/resources/ResourceManager.h"
+#include "render/GLResource.h"
 #include "render/RendererFeature.h"
 #include "render/shaders/RenderAssets.h"
+#include "render/textures/TextureResource.h"
 #include "scene/kinds/SFXEntity.h"
 #include "scene/sfx/SFXClasses.h"
 #include "scene/sfx/SFXDefinition.h"
@@ -204,3 +207,76 @@ TEST_F(SFXDrawingTest, TheCookedExplosionFlaresAndPlaysOut)
 }
 
 }  // namespace
+
+// The main screen's vignette (clear in the middle, dark towards the edges)
+// on a quad larger than the frame: drawn around its clear centre (four
+// scissored draws) it gives the frame one draw of the whole quad gives, pixel
+// for pixel, for each blend mode and alpha test that leaves alpha 0 unseen.
+TEST_F(SFXDrawingTest, AQuadDrawnAroundItsClearCentreMatchesTheWholeQuad)
+{
+    struct Case {
+        const char* name;
+        uint32_t blendingMode;
+        uint32_t alphaTestMode;
+        float alphaReference;
+        bool shows;  // adding the black vignette changes nothing
+    } cases[] = {
+        {"alpha blending", 1, 0, 0.0f, true},
+        {"additive with alpha", 3, 0, 0.0f, false},
+        {"alpha blending, alpha test less than 0.5", 1, 2, 0.5f, true},
+    };
+    const char* kVignette = "iPhone/UI/Vinietka_01.dds";
+    const FrameImage background = environment_.CaptureTopDownFrame([] {});
+    const uint32_t backgroundDraws = R().GetLastFrameCounters().drawCalls;
+    for (const Case& c : cases) {
+        SFXDefinition definition;
+        SFXQuadElementDefinition* quad = AddScreenQuad(definition, c.blendingMode);
+        quad->textureFileName = kVignette;
+        quad->alphaTestMode = c.alphaTestMode;
+        quad->alphaReference = c.alphaReference;
+        // Two pixels or more a texel (so only the largest level is sampled),
+        // the frame around a corner of the clear centre, where the vignette
+        // starts to darken.
+        quad->scale.SetConstant(Vector(100, 100, 100, 0));
+        quad->position.SetConstant(Vector(22, 0, 22, 1));
+        quad->color.SetConstant(HDRColor(255, 128, 0, 255, 1.0f));
+        SFXRenderObject* object = StartEffect(definition);
+        Resource* texture = gResourceManager.GetResource(RESOURCE_TEXTURE, kVignette);
+        ASSERT_NE(texture, nullptr);
+
+        const FrameImage around = Frame(object, 0.1f);
+        const uint32_t aroundDraws = R().GetLastFrameCounters().drawCalls;
+        // The same quad once more with its texture's clear centre forgotten.
+        const FrameImage whole = environment_.CaptureTopDownFrame([&] {
+            GLTexture* gl = static_cast<TextureResource*>(texture)->GetTexture();
+            ASSERT_NE(gl, nullptr);
+            const GLTexture::ClearRectangle clear = gl->GetClearCentre();
+            EXPECT_GT(clear.u1 - clear.u0, 0.25f) << c.name << ": the clear centre is found";
+            EXPECT_GT(clear.v1 - clear.v0, 0.25f) << c.name;
+            gl->SetClearCentre({});
+            FrameClocks clocks;
+            clocks.stepB = 0.1f;
+            SFXRenderObject::AdvanceAll(clocks);
+            const Vector tint(1, 1, 1, 1);
+            object->Draw(Matrix::ONE, &tint, 0, SFXPASS_FORWARD, 0);
+            gl->SetClearCentre(clear);
+        });
+        const uint32_t wholeDraws = R().GetLastFrameCounters().drawCalls;
+        EXPECT_EQ(wholeDraws, backgroundDraws + 1) << c.name;
+        EXPECT_EQ(aroundDraws, backgroundDraws + 4) << c.name << ": four draws around the centre";
+
+        int differing = 0, shown = 0;
+        for (int y = 0; y < whole.GetHeight(); ++y)
+            for (int x = 0; x < whole.GetWidth(); ++x) {
+                differing += around.GetPixel(x, y) != whole.GetPixel(x, y) ? 1 : 0;
+                shown += whole.GetPixel(x, y) != background.GetPixel(x, y) ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0) << c.name << ": the same picture, pixel for pixel";
+        if (c.shows) {
+            EXPECT_GT(shown, 500) << c.name << ": the vignette darkens the frame";
+        }
+        texture->Release();
+        object->Release();
+        R().Flush(1);
+    }
+}
