@@ -1039,6 +1039,30 @@ int LuaWrapper::OnPanic(lua_State* L)
     return 0;
 }
 
+// --- a protected call's bookkeeping ----------------------------------------------------------------
+
+// Every protected call into the state (PCall, Protected, ProtectedC) runs
+// here: the depth of the calls running is counted; the outermost call starts
+// a fresh instruction budget with no stop raised, and its instructions are
+// added to the frame's when it ends. Calls end in the order they began (Lua's
+// protected call catches every error raised inside it), so a call leaves the
+// depth it found. A function rather than a guard object: a guard's
+// destructor would add an unwinding path to every caller.
+template <typename ProtectedCall>
+inline int LuaWrapper::RunProtected(int depth, ProtectedCall call)
+{
+    protectedDepth_ = depth + 1;
+    if (depth == 0) {
+        instructionsUsed_ = 0;
+        stopRaised_ = false;
+    }
+    const int status = call();
+    protectedDepth_ = depth;
+    if (depth == 0)
+        frameInstructionsUsed_ += instructionsUsed_;
+    return status;
+}
+
 // --- errors ------------------------------------------------------------------------------------------
 
 namespace {
@@ -1067,13 +1091,8 @@ int LuaWrapper::PCall(const char* contextName, int argumentCount, int resultCoun
     handlerSeen_ = false;
     if (!HasHandlerSlot())
         return PCallWithHandlerBelow(contextName, argumentCount, resultCount);
-    // The outermost call (HasHandlerSlot): Protected's bookkeeping for it.
-    protectedDepth_ = 1;
-    instructionsUsed_ = 0;
-    stopRaised_ = false;
-    const int status = lua_pcall(state_, argumentCount, resultCount, kHandlerSlot);
-    protectedDepth_ = 0;
-    frameInstructionsUsed_ += instructionsUsed_;
+    // HasHandlerSlot: no protected call is running, this one is the outermost.
+    const int status = RunProtected(0, [&] { return lua_pcall(state_, argumentCount, resultCount, kHandlerSlot); });
     return status == 0 ? 1 : ReportFailedCall(contextName, status);
 }
 
@@ -1174,26 +1193,12 @@ int IndexValue(lua_State* L)
 
 int LuaWrapper::Protected(int argumentCount, int resultCount, int handlerIndex)
 {
-    if (protectedDepth_++ == 0) {
-        instructionsUsed_ = 0;
-        stopRaised_ = false;
-    }
-    const int status = lua_pcall(state_, argumentCount, resultCount, handlerIndex);
-    if (--protectedDepth_ == 0)
-        frameInstructionsUsed_ += instructionsUsed_;
-    return status;
+    return RunProtected(protectedDepth_, [&] { return lua_pcall(state_, argumentCount, resultCount, handlerIndex); });
 }
 
 int LuaWrapper::ProtectedC(int (*function)(lua_State*), void* argument)
 {
-    if (protectedDepth_++ == 0) {
-        instructionsUsed_ = 0;
-        stopRaised_ = false;
-    }
-    const int status = lua_cpcall(state_, function, argument);
-    if (--protectedDepth_ == 0)
-        frameInstructionsUsed_ += instructionsUsed_;
-    return status;
+    return RunProtected(protectedDepth_, [&] { return lua_cpcall(state_, function, argument); });
 }
 
 void LuaWrapper::PushRawGlobal(const char* name)

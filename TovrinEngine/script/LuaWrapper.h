@@ -320,10 +320,17 @@ private:
     void RegisterEngineGlobals();
     bool PushClassMetatable(const char* className) const;
     int LoadChunk(const char* buffer, size_t size, const char* chunkName);
-    // lua_pcall and lua_cpcall that keep the protected depth and start a
-    // fresh budget for the outermost call.
-    int Protected(int argumentCount, int resultCount, int handlerIndex);
-    int ProtectedC(int (*function)(lua_State*), void* argument);
+    // Runs call (a lua_pcall or lua_cpcall) with the bookkeeping every
+    // protected call into the state has: the protected depth kept, and for
+    // the outermost call a fresh instruction budget, its count added to the
+    // frame's at the end. depth: the protected calls running (PCall knows it
+    // is 0).
+    template <typename ProtectedCall>
+    int RunProtected(int depth, ProtectedCall call);
+    // lua_pcall and lua_cpcall under RunProtected (inline: the lookups and
+    // the collector step keep them in their own code).
+    inline int Protected(int argumentCount, int resultCount, int handlerIndex);
+    inline int ProtectedC(int (*function)(lua_State*), void* argument);
     void PushRawGlobal(const char* name);
     // Pushes the name of a global function the engine calls, as a string the
     // state made when the name was first called (see CachedName).
