@@ -1046,8 +1046,12 @@ int LuaWrapper::OnPanic(lua_State* L)
 // a fresh instruction budget with no stop raised, and its instructions are
 // added to the frame's when it ends. Calls end in the order they began (Lua's
 // protected call catches every error raised inside it), so a call leaves the
-// depth it found. A function rather than a guard object: a guard's
-// destructor would add an unwinding path to every caller.
+// depth it found. A call made while scripts run (a script's call into the
+// engine calling back) catches the running call's stop error like any other
+// error: the script that made it then stops at its next instruction, or it
+// could go on calling into the engine, each call stopped at once, without
+// end. A function rather than a guard object: a guard's destructor would add
+// an unwinding path to every caller.
 template <typename ProtectedCall>
 inline int LuaWrapper::RunProtected(int depth, ProtectedCall call)
 {
@@ -1060,7 +1064,14 @@ inline int LuaWrapper::RunProtected(int depth, ProtectedCall call)
     protectedDepth_ = depth;
     if (depth == 0)
         frameInstructionsUsed_ += instructionsUsed_;
+    else if (stopRaised_)
+        StopAtNextInstruction();
     return status;
+}
+
+void LuaWrapper::StopAtNextInstruction()
+{
+    lua_sethook(state_, &LuaWrapper::OnInstructionHook, LUA_MASKCOUNT, 1);
 }
 
 // --- errors ------------------------------------------------------------------------------------------
@@ -1375,6 +1386,13 @@ void LuaWrapper::ChargeInstructions(lua_State* L, int count)
 
 void LuaWrapper::OnInstructionHook(lua_State* L, lua_Debug*)
 {
+    // A shorter count: StopAtNextInstruction's; the thread counts as before
+    // from here on.
+    if (lua_gethookcount(L) != kInstructionsPerHook) {
+        lua_sethook(L, &LuaWrapper::OnInstructionHook, LUA_MASKCOUNT, kInstructionsPerHook);
+        ChargeInstructions(L, 1);
+        return;
+    }
     ChargeInstructions(L, kInstructionsPerHook);
 }
 

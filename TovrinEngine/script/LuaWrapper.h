@@ -327,6 +327,9 @@ private:
     // is 0).
     template <typename ProtectedCall>
     int RunProtected(int depth, ProtectedCall call);
+    // The state's own thread runs its count hook at its next instruction
+    // (which raises the stop error of the running call again).
+    [[gnu::cold]] void StopAtNextInstruction();
     // lua_pcall and lua_cpcall under RunProtected (inline: the lookups and
     // the collector step keep them in their own code).
     inline int Protected(int argumentCount, int resultCount, int handlerIndex);

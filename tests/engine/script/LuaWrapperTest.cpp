@@ -27,6 +27,12 @@ protected:
         LuaTest::SetUp();
         StartWith({});
     }
+    void TearDown() override
+    {
+        gLuaWrapper.SetInstructionBudget(LuaWrapper::kDefaultInstructionBudget);
+        gLuaWrapper.SetFrameInstructionBudget(LuaWrapper::kDefaultFrameInstructionBudget);
+        LuaTest::TearDown();
+    }
 };
 
 TEST(LuaWrapperWithoutState, EveryOperationReturnsAtOnce)
@@ -334,6 +340,156 @@ TEST_F(LuaWrapperTest, FailedCallsReachTheScriptHandlerFromEveryStackState)
     EXPECT_TRUE(Truth("after"));
     EXPECT_EQ(Number("#seen"), 1);
     EXPECT_NE(Text("seen[1]").find("in function 'error'"), std::string::npos) << Text("seen[1]");
+    EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+}
+
+// The ways a script's call into the engine enters the state again: a call
+// of a global, a method lookup that runs the class's __index, a chunk of
+// text, a collector step. Each is a function of the state that enters once.
+int gLookedUpObject = 0;
+
+int EnterByCall(lua_State* L)
+{
+    lua_pushnumber(L, gLuaWrapper.Call(gLuaWrapper.BeginGlobalCall(lua_tostring(L, 1)), 0, 0));
+    return 1;
+}
+
+int EnterByLookup(lua_State* L)
+{
+    const LuaWrapper::PendingCall call =
+        gLuaWrapper.BeginClassMethodCall(&gLookedUpObject, "ScriptThing", lua_tostring(L, 1));
+    lua_pushnumber(L, gLuaWrapper.Call(call, 0, 0));
+    return 1;
+}
+
+int EnterByChunk(lua_State* L)
+{
+    lua_pushnumber(L, gLuaWrapper.ExecuteString(lua_tostring(L, 1)));
+    return 1;
+}
+
+int EnterByStep(lua_State* L)
+{
+    gLuaWrapper.Step();
+    lua_pushnumber(L, 1);
+    return 1;
+}
+
+// Work, Fail and Loop are script functions; Enter(kind) reaches the one
+// named through an entry into the engine. A call into the engine shares the
+// budget of the call that runs it, and when it ends (ran, failed, stopped)
+// the running call's budget, depth and handler are as they were.
+TEST_F(LuaWrapperTest, CallsMadeWhileScriptsRunShareTheRunningCallsBudget)
+{
+    constexpr uint64_t kBudget = 1'000'000;
+    gLuaWrapper.SetInstructionBudget(kBudget);
+    gLuaWrapper.SetFrameInstructionBudget(3 * kBudget);
+    lua_State* L = gLuaWrapper.GetState();
+    lua_register(L, "EnterByCall", &EnterByCall);
+    lua_register(L, "EnterByLookup", &EnterByLookup);
+    lua_register(L, "EnterByChunk", &EnterByChunk);
+    lua_register(L, "EnterByStep", &EnterByStep);
+    ASSERT_TRUE(gLuaWrapper.RegisterClass("ScriptThing", ""));
+    ASSERT_TRUE(Run("handled = {}\n"
+                    "function _ERRORMESSAGE(message) table.insert(handled, message) return message end\n"
+                    "function Work() local n = 0 for j = 1, 200 do n = n + j end return n end\n"
+                    "function Long() local n = 0 for j = 1, 1000 do n = n + j end return n end\n"
+                    "function Fail() error('failed on purpose') end\n"
+                    "function Loop() while true do end end\n"
+                    // The lookup of any method runs the function of its name.
+                    "ScriptThing.__index = function(self, name) _G[name]() return function() end end"));
+    const struct {
+        const char* name;
+        const char* enter;  // defines Enter(kind)
+        bool runsScripts;   // whether the entry can run Fail and Loop
+    } entries[] = {
+        {"a call of a global", "function Enter(kind) return EnterByCall(kind) end", true},
+        {"a method lookup", "function Enter(kind) return EnterByLookup(kind) end", true},
+        {"a chunk", "function Enter(kind) return EnterByChunk(kind .. '()') end", true},
+        // A chunk that does not compile: the script's handler is asked about it.
+        {"a chunk with a syntax error",
+         "function Enter(kind) if kind == 'Fail' then return EnterByChunk('Fail(') end "
+         "return EnterByChunk(kind .. '()') end",
+         true},
+        {"a collector step", "function Enter(kind) return EnterByStep() end", false},
+    };
+    // After each call: no call is running, and the next call from the engine
+    // has a whole budget and reaches the handler.
+    const auto expectIdle = [&](const char* entry, const char* after) {
+        SCOPED_TRACE(std::string(entry) + ", after " + after);
+        EXPECT_EQ(gLuaWrapper.GetTop(), 0);
+        EXPECT_FALSE(gLuaWrapper.IsCallStopped());
+        EXPECT_TRUE(gLuaWrapper.FitsMemoryLimit(size_t(1) << 40));
+        EXPECT_TRUE(Run("local n = 0 for i = 1, 300000 do n = n + i end fresh = n")) << Console().Matching("LUA");
+        EXPECT_EQ(Number("fresh"), 45000150000.0);
+        ASSERT_TRUE(Run("handled = {}"));
+        EXPECT_FALSE(Run("error('plain')"));
+        EXPECT_EQ(Number("#handled"), 1);
+        gLuaWrapper.Step();
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        ASSERT_TRUE(Run(entry.enter));
+        gLuaWrapper.Step();
+
+        // Many entries, each short: together they run beyond the one budget.
+        Console().Clear();
+        EXPECT_FALSE(Run("finished = nil for i = 1, 3000 do local n = 0 for j = 1, 200 do n = n + j end "
+                         "Enter('Work') end finished = true"));
+        EXPECT_TRUE(Console().Contains("script stopped: it ran beyond its instruction budget"))
+            << Console().Matching("LUA");
+        EXPECT_TRUE(Truth("finished == nil"));
+        expectIdle(entry.name, "many entries");
+        if (!entry.runsScripts)
+            continue;
+
+        // Entries that run most of the instructions: the stop comes inside
+        // one of them, and the script that made it stops too, without
+        // running its next entry.
+        Console().Clear();
+        EXPECT_FALSE(Run("finished = nil entries = 0 for i = 1, 3000 do entries = i Enter('Long') end "
+                         "finished = true"));
+        EXPECT_TRUE(Console().Contains("script stopped: it ran beyond its instruction budget"))
+            << Console().Matching("LUA");
+        EXPECT_TRUE(Truth("finished == nil"));
+        EXPECT_LT(Number("entries"), 1000);
+        expectIdle(entry.name, "long entries");
+
+        // An error in the entry fails the entry alone; the handler has it.
+        Console().Clear();
+        ASSERT_TRUE(Run("handled = {}"));
+        EXPECT_TRUE(Run("entered = Enter('Fail') after = true")) << Console().Matching("LUA");
+        EXPECT_EQ(Number("entered"), 0);
+        EXPECT_TRUE(Truth("after"));
+        EXPECT_EQ(Number("#handled"), 1);
+        EXPECT_TRUE(Console().Contains("LUA: error in")) << Console().Matching("LUA");
+        expectIdle(entry.name, "an error");
+
+        // An entry stopped by the budget stops the call that made it.
+        Console().Clear();
+        EXPECT_FALSE(Run("finished = nil Enter('Loop') local n = 0 for i = 1, 100000 do n = n + i end "
+                         "finished = true"));
+        EXPECT_TRUE(Console().Contains("script stopped: it ran beyond its instruction budget"))
+            << Console().Matching("LUA");
+        EXPECT_TRUE(Truth("finished == nil"));
+        expectIdle(entry.name, "a stopped entry");
+    }
+}
+
+// The state's set-up runs as a protected call: memory it cannot have fails
+// the start, reported, and a later start with room succeeds.
+TEST_F(LuaWrapperTest, AStartThatRunsOutOfMemoryFailsAlone)
+{
+    gLuaWrapper.Close();
+    gLuaWrapper.SetMemoryLimit(4096);
+    EXPECT_FALSE(gLuaWrapper.Start());
+    EXPECT_FALSE(gLuaWrapper.IsRunning());
+    EXPECT_TRUE(Console().Contains("LUA: error in 'LuaWrapper::Start'"));
+    EXPECT_TRUE(Console().Contains("LUA: memory allocation error."));
+    gLuaWrapper.SetMemoryLimit(0);
+    ASSERT_TRUE(gLuaWrapper.Start());
+    EXPECT_TRUE(Run("local n = 0 for i = 1, 1000 do n = n + i end total = n"));
+    EXPECT_EQ(Number("total"), 500500.0);
     EXPECT_EQ(gLuaWrapper.GetTop(), 0);
 }
 
