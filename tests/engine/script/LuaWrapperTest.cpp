@@ -375,8 +375,8 @@ int EnterByStep(lua_State* L)
     return 1;
 }
 
-// Work, Fail and Loop are script functions; Enter(kind) reaches the one
-// named through an entry into the engine. A call into the engine shares the
+// Work, Long, Fail and Loop are script functions; Enter(kind) reaches the
+// one named through an entry into the engine. A call into the engine shares the
 // budget of the call that runs it, and when it ends (ran, failed, stopped)
 // the running call's budget, depth and handler are as they were.
 TEST_F(LuaWrapperTest, CallsMadeWhileScriptsRunShareTheRunningCallsBudget)
