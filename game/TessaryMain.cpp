@@ -109,7 +109,9 @@ void PrintUsage(FILE* out)
                  "  --host PORT         host a multiplayer session on the UDP port (no game): answers a\n"
                  "                      client's reliable calls, ends when the client has left\n"
                  "  --join HOST:PORT    join that host (no game), send reliable calls, leave once answered\n"
-                 "  --frames N          quit after N presented frames (at least the game's first one)\n"
+                 "  --frames N          quit after N presented frames (at least the game's first one); with\n"
+                 "                      --fixed-step or --frame-time, N frames of the game: the frames shown\n"
+                 "                      before its first (launch images, video) are not counted\n"
                  "  --seconds S         quit after S seconds (default 5 when no --frames is given; a --window\n"
                  "                      run plays until its window is closed)\n"
                  "  --fps F             present at most F frames per second (default: as fast as possible)\n"
@@ -409,6 +411,9 @@ Options ParseOptions(int argc, char** argv)
         options.error = "--menus starts the front end's own scene; --scene cannot be given with it";
     if (options.error.empty() && options.fixedStep && options.frameTime > 0.0f)
         options.error = "--fixed-step counts every frame as one step's time; --frame-time cannot be given with it";
+    // A run on a stepped clock repeats to the step: its frame limit leaves
+    // out the launch's frames, whose number follows the wall clock.
+    options.shell.framesFromGame = options.fixedStep || options.frameTime > 0.0f;
     // A window is played by hand: it runs until it is closed.
     if (!framesGiven && options.shell.seconds < 0.0 && !options.shell.window)
         options.shell.seconds = 5.0;

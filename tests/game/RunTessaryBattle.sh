@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end: the demo battle told by its event log. Two headless runs with
-# the same seed, frame time and frame count tell the same battle: the frames
-# the shell presents before the scene has loaded depend on the machine, so
-# one run may end a step or two later - the shorter log must be the start of
-# the longer one. The log shows the towers rising, choosing the convoy,
+# the same seed and frame time tell the same battle: the second run plays
+# fewer frames, so its log must be the start of the first's. The log shows the towers rising, choosing the convoy,
 # firing and hitting it, the scripted demolitions paying their rewards and a
 # drop that the escort collects, and the demo's player using the abilities:
 # placed, refused while cooling down, ended, the airstrike's run, the vacuum

@@ -514,11 +514,11 @@ int AppShell::Run(const ShellOptions& options)
         // the game's first frame, so this pass's main-queue work includes
         // what the game posted before it.
         const bool limitHeld = view_->IsLimitHeld();
-        const uint32_t frames = view_->GetPresentCount();
+        const uint32_t frames = view_->GetLimitedFrameCount();
         // Until the game runs its frames (a screen of the shell's own, the
         // launch images) the presented frames count.
         const uint32_t gameFrames = thread_.GetFrameCount();
-        const uint32_t scriptFrames = gameFrames > 0 ? gameFrames : frames;
+        const uint32_t scriptFrames = gameFrames > 0 ? gameFrames : view_->GetPresentCount();
         if (gTerminationRequested.load()) {
             gConsole.Printf(SEVERITY_PRINT, CHANNEL_ENGINE, "AppShell: termination requested");
             break;
@@ -567,11 +567,11 @@ int AppShell::Run(const ShellOptions& options)
         // An inactive game presents no frames; headless, only the script
         // could bring it back.
         if (options_.frames >= 0 && !window_ && nextEvent == script.size() && (!active_ || background_) &&
-            view_->GetPresentCount() < uint32_t(options_.frames)) {
+            view_->GetLimitedFrameCount() < uint32_t(options_.frames)) {
             gConsole.PrintErrorf(CHANNEL_ENGINE,
                                  "AppShell: the game is %s and no scripted event is left to bring it back: "
                                  "ending the run after %u of %d frames",
-                                 background_ ? "in the background" : "inactive", view_->GetPresentCount(),
+                                 background_ ? "in the background" : "inactive", view_->GetLimitedFrameCount(),
                                  options_.frames);
             stalled = true;
             break;
@@ -641,6 +641,12 @@ bool AppShell::Launch()
     view_->SetFrameDump(options_.dumpEvery, options_.dumpFolder);
     view_->SetFrameRate(options_.framesPerSecond);
     view_->SetFrameLimit(options_.frames);
+    if (options_.framesFromGame && options_.frames >= 0) {
+        view_->CountLimitInGameFrames([this]() { return renderer_.GetFramesCompleted(); },
+                                      [this]() { return gamePaused_.load(); });
+        thread_.StopFramesAfterRendered(uint32_t(options_.frames),
+                                        [this]() { return view_->GetPausedFramesCounted(); });
+    }
     view_->SetPresentWake(&loopWake_);
     thread_.SetFrameWake(&loopWake_);
     gLoopWake.store(&loopWake_);
@@ -978,6 +984,7 @@ void AppShell::ResignActive()
         return;
     OnResigningActive();
     active_ = false;
+    NoteGamePaused();
     movie_->Pause(Now());
     thread_.RequestDeactivation(true);
     thread_.PauseSound();
@@ -988,6 +995,7 @@ void AppShell::BecomeActive()
     if (active_)
         return;
     active_ = true;
+    NoteGamePaused();
     thread_.ResumeSound();
     movie_->Resume(Now());
     thread_.RequestActivation(true);
@@ -997,6 +1005,7 @@ void AppShell::BecomeActive()
 void AppShell::EnterBackground()
 {
     background_ = true;
+    NoteGamePaused();
     thread_.RequestDeactivation(false);
     OnEnteredBackground();
 }
@@ -1004,6 +1013,7 @@ void AppShell::EnterBackground()
 void AppShell::EnterForeground()
 {
     background_ = false;
+    NoteGamePaused();
     OnEnteringForeground();
     thread_.RequestActivation(false);
 }
@@ -1013,6 +1023,7 @@ void AppShell::OverlayShown()
     if (windowPaused_)
         return;
     windowPaused_ = true;
+    NoteGamePaused();
     gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: a platform screen covers the game");
     thread_.RequestDeactivation(true);
 }
@@ -1022,6 +1033,7 @@ void AppShell::OverlayHidden()
     if (!windowPaused_)
         return;
     windowPaused_ = false;
+    NoteGamePaused();
     gConsole.Printf(SEVERITY_INFO, CHANNEL_ENGINE, "AppShell: the platform screen over the game is gone");
     thread_.RequestActivation(true);
 }

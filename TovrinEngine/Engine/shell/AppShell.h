@@ -12,6 +12,7 @@
 #include "core/threads/Semaphore.h"
 #include "platform/gl/WindowGLView.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -76,7 +77,12 @@ struct ShellOptions {
     // The hardware model text ("iPhone5,2"); empty: none. The caller takes
     // the device class and size from DescribeDeviceModel.
     std::string deviceModel;
-    int frames = -1;        // stop after this many presented frames (-1: no limit)
+    int frames = -1;  // stop after this many presented frames (-1: no limit)
+    // The limit counts the game's frames shown, and the game stops after the
+    // last: the frames shown before and between them (launch images, loading
+    // screens, idle frames) follow the wall clock, so a run that must repeat
+    // to the step (a stepped clock) leaves them out.
+    bool framesFromGame = false;
     double seconds = -1.0;  // stop after this many seconds (-1: no limit)
     double framesPerSecond = 0.0;
     int dumpEvery = 0;  // save every Nth frame as PNG
@@ -253,6 +259,7 @@ protected:
 
 private:
     bool Launch();
+    void NoteGamePaused() { gamePaused_.store(!active_ || background_ || windowPaused_); }
     bool StartInitialImageMode();
     void CleanInitialImageMode();
     bool SetLaunchImage(const char* baseName);
@@ -297,6 +304,10 @@ private:
     bool terminated_ = false;
     bool imagesDelayed_ = false;
     bool windowPaused_ = false;
+    // Inactive, in the background or covered: the game's frames stop, and a
+    // limit in the game's frames counts the platform's frames shown instead
+    // (read by the render thread).
+    std::atomic<bool> gamePaused_{false};
     int64_t runStartTicks_ = 0;
     double idleInterval_ = 0.0;
     // Signalled by the game's frames, the view's presents and termination

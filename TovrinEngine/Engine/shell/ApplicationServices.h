@@ -30,6 +30,8 @@ public:
     // Main thread: returns when the GPU has finished all submitted work.
     virtual void WaitForGPUIdle() = 0;
     virtual void SetRendererPriority(int priority) = 0;
+    // Application thread: the frames handed to the renderer so far.
+    virtual uint32_t GetFramesPosted() const = 0;
 };
 
 class SoundControl {

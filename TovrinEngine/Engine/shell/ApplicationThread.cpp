@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -311,6 +312,20 @@ bool ApplicationThread::PostInput(const ScriptedInput& input)
     }
 }
 
+void ApplicationThread::StopFramesAfterRendered(uint32_t frames, std::function<uint32_t()> shownBesides)
+{
+    renderedLimit_ = frames;
+    shownBesides_ = std::move(shownBesides);
+}
+
+bool ApplicationThread::IsPastRenderedLimit() const
+{
+    if (renderedLimit_ == kNoFrame || !services_.renderer)
+        return false;
+    const uint64_t besides = shownBesides_ ? shownBesides_() : 0;
+    return uint64_t(services_.renderer->GetFramesPosted()) + besides >= renderedLimit_;
+}
+
 void ApplicationThread::HoldFramesAt(uint32_t frame)
 {
     if (!IsRunning()) {
@@ -386,7 +401,7 @@ void ApplicationThread::Run()
         return;
     DeliverDueInput();
     const uint32_t frames = frameCount_.load(std::memory_order_relaxed);
-    if (frames >= holdAt_) {
+    if (frames >= holdAt_ || IsPastRenderedLimit()) {
         // Held: nothing to do until a message moves the hold on.
         held_ = true;
         SetWaitMode(-1);

@@ -44,6 +44,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class ApplicationThread : public CommandThread {
@@ -133,6 +134,13 @@ public:
     // Frames stop once the thread has performed this many (kNoFrame: never).
     // Before BeginInitialization it applies at once, later it is posted.
     void HoldFramesAt(uint32_t frame);
+    // Platform main thread, before BeginInitialization: frames stop for good
+    // once the renderer has been handed this many, less the frames the limit
+    // counted besides the game's (shownBesides, called on this thread: those
+    // shown while the game was paused), so a run cut by a frame limit ends
+    // on the step of its last frame shown, however late the shell comes to
+    // end it. kNoFrame: never.
+    void StopFramesAfterRendered(uint32_t frames, std::function<uint32_t()> shownBesides);
     // Any thread: the frames the thread has performed.
     uint32_t GetFrameCount() const { return frameCount_.load(std::memory_order_acquire); }
     // Platform main thread, before BeginInitialization: signalled after each
@@ -164,6 +172,7 @@ protected:
 
 private:
     void HandleResize(CommandQueue& reader);
+    bool IsPastRenderedLimit() const;
     void HandleOverlayOn();
     void HandleOverlayOff();
     void HandleDeactivate();
@@ -197,6 +206,8 @@ private:
     bool overlayActive_ = false;
     bool deactivated_ = false;
     uint32_t holdAt_ = kNoFrame;
+    uint32_t renderedLimit_ = kNoFrame;
+    std::function<uint32_t()> shownBesides_;
     bool held_ = false;
     std::vector<ScriptedInput> heldInput_;
     std::atomic<uint32_t> frameCount_{0};

@@ -196,6 +196,10 @@ void CallLogServices::RenderPass()
     if (frameLimit_ >= 0 && framesStepped_.load() >= frameLimit_ && renderPasses_.load() >= frameLimit_)
         return;
     renderPasses_.fetch_add(1);
+    if (framePostsToSkip_.load() > 0)
+        framePostsToSkip_.fetch_sub(1);
+    else
+        framesPosted_.fetch_add(1);
     Record("Game.RenderPass");
 }
 void CallLogServices::Close()

@@ -43,6 +43,9 @@ public:
     // Frame steps and render passes beyond this many frames do nothing (the
     // run is over; the shell is about to terminate). -1: no limit.
     void SetFrameLimit(int frames) { frameLimit_ = frames; }
+    // The next this many render passes hand the renderer no frame, as the
+    // frames of a scene switch draw nothing.
+    void SkipFramePosts(int passes) { framePostsToSkip_ = passes; }
 
     // RendererControl
     void SetInitialScreen(uint32_t width, uint32_t height, uint32_t major, uint32_t minor) override;
@@ -55,6 +58,7 @@ public:
     void RequestSettingsRefresh() override;
     void WaitForGPUIdle() override;
     void SetRendererPriority(int priority) override;
+    uint32_t GetFramesPosted() const override { return framesPosted_.load(); }
     // SoundControl
     void Pause() override;
     void Resume() override;
@@ -104,6 +108,8 @@ private:
     std::atomic<int> framesStepped_{0};
     std::atomic<int> frameLimit_{-1};
     std::atomic<int> renderPasses_{0};
+    std::atomic<int> framePostsToSkip_{0};
+    std::atomic<uint32_t> framesPosted_{0};
     int signalAfter_ = -1;
     Semaphore* framesDone_ = nullptr;
     Semaphore* pendingGate_ = nullptr;

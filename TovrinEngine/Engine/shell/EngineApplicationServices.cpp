@@ -83,6 +83,11 @@ void EngineApplicationServices::SetRendererPriority(int priority)
         renderer_.SetPriority(priority);
 }
 
+uint32_t EngineApplicationServices::GetFramesPosted() const
+{
+    return renderer_.GetFramesPosted();
+}
+
 void EngineApplicationServices::SetSoundPriority(int priority)
 {
     gSubsystems.sound->SetThreadPriority(priority);

@@ -29,6 +29,7 @@ public:
     void RequestSettingsRefresh() override;
     void WaitForGPUIdle() override;
     void SetRendererPriority(int priority) override;
+    uint32_t GetFramesPosted() const override;
     // SoundControl
     void Pause() override;
     void Resume() override;

@@ -49,6 +49,29 @@ void FrameCaptureView::SetFrameLimit(int limit)
     frameLimit_ = limit;
 }
 
+void FrameCaptureView::CountLimitInGameFrames(std::function<uint32_t()> gameFrames, std::function<bool()> gamePaused)
+{
+    limitGameFrames_ = std::move(gameFrames);
+    limitGamePaused_ = std::move(gamePaused);
+}
+
+uint32_t FrameCaptureView::GetLimitedFrameCount() const
+{
+    return limitGameFrames_ ? framesCounted_.load(std::memory_order_acquire) : Inner().GetPresentCount();
+}
+
+void FrameCaptureView::CountPresentForLimit()
+{
+    const uint32_t game = limitGameFrames_();
+    if (game != lastGameFrameShown_) {
+        framesCounted_.fetch_add(game - lastGameFrameShown_, std::memory_order_acq_rel);
+        lastGameFrameShown_ = game;
+    } else if (limitGamePaused_ && limitGamePaused_()) {
+        pausedFramesCounted_.fetch_add(1, std::memory_order_acq_rel);
+        framesCounted_.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
 void FrameCaptureView::HoldLimitUntilGameFrame(std::function<uint32_t()> gameFrames)
 {
     if (!gameFrames)
@@ -69,13 +92,15 @@ void FrameCaptureView::StopPacing()
 bool FrameCaptureView::Present()
 {
     const bool held = limitHeld_.load(std::memory_order_acquire);
-    if (frameLimit_ >= 0 && int64_t(Inner().GetPresentCount()) >= frameLimit_ && !held)
+    if (frameLimit_ >= 0 && int64_t(GetLimitedFrameCount()) >= frameLimit_ && !held)
         return false;
     // Read before the present: the game's first frame is ended before it is
     // presented, and released only once it is.
     const bool gameFrame = held && gameFrames_() > 0;
     const bool presented = Inner().Present();
     const uint32_t count = Inner().GetPresentCount();
+    if (presented && limitGameFrames_)
+        CountPresentForLimit();
     if (gameFrame)
         limitHeld_.store(false, std::memory_order_release);
     if (presentWake_)
@@ -92,7 +117,7 @@ bool FrameCaptureView::Present()
             frameSaveFailures_.fetch_add(1);
     }
     // The last frame asked for needs no turn after it.
-    if (frameSeconds_ > 0.0 && (frameLimit_ < 0 || int64_t(count) < frameLimit_ || limitHeld_.load()))
+    if (frameSeconds_ > 0.0 && (frameLimit_ < 0 || int64_t(GetLimitedFrameCount()) < frameLimit_ || limitHeld_.load()))
         WaitForNextPresent();
     return presented;
 }

@@ -34,6 +34,16 @@ public:
     // Signalled after every present (null: none).
     void SetPresentWake(Semaphore* wake) { presentWake_ = wake; }
 
+    // Main thread, before the renderer draws into the view: the limit counts
+    // the game's frames shown, and the frames shown while the game's frames
+    // are stopped (gamePaused: covered by the platform's screens, inactive),
+    // which the platform draws instead. The frames shown before the game's
+    // first (launch images, the video's idle frames) and between its frames
+    // (loading screens, idle frames) follow the wall clock; a run that must
+    // repeat to the step leaves them out. Both functions are called on the
+    // render thread after each present; gameFrames tells how many frames the
+    // game has ended.
+    void CountLimitInGameFrames(std::function<uint32_t()> gameFrames, std::function<bool()> gamePaused);
     // Main thread, when the game is asked to start its frames: until the
     // game's first frame is presented the limit refuses no present, so a run
     // whose limit the loading screen's frames reach first still ends on a
@@ -46,6 +56,11 @@ public:
     // Any thread. A present counted before this answers false belongs to
     // the game's first frame or comes after it.
     bool IsLimitHeld() const { return limitHeld_.load(std::memory_order_acquire); }
+    // Any thread: the frames the limit counts so far (every present, or the
+    // game's frames shown and those shown while it was paused).
+    uint32_t GetLimitedFrameCount() const;
+    // Any thread: of those, the frames shown while the game was paused.
+    uint32_t GetPausedFramesCounted() const { return pausedFramesCounted_.load(std::memory_order_acquire); }
 
     // Any thread, also a signal handler (async-signal-safe): ends the pacing
     // for good; a present waiting for its turn returns at once and no later
@@ -61,6 +76,7 @@ public:
 
 private:
     void WaitForNextPresent();
+    void CountPresentForLimit();
 
     int dumpEvery_ = 0;
     std::string dumpFolder_;
@@ -69,6 +85,11 @@ private:
     int64_t frameLimit_ = -1;
     std::function<uint32_t()> gameFrames_;  // set before limitHeld_ is
     std::atomic<bool> limitHeld_{false};
+    std::function<uint32_t()> limitGameFrames_;  // empty: every present counts
+    std::function<bool()> limitGamePaused_;
+    uint32_t lastGameFrameShown_ = 0;  // render thread
+    std::atomic<uint32_t> framesCounted_{0};
+    std::atomic<uint32_t> pausedFramesCounted_{0};
     std::atomic<int> framesSaved_{0};
     std::atomic<int> frameSaveFailures_{0};
     std::atomic<bool> pacingStopped_{false};

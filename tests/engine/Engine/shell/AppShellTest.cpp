@@ -423,6 +423,43 @@ TEST(FrameCaptureViewTest, LimitWaitsForTheGamesFirstFrameUnlessReleased)
     }
 }
 
+// On a stepped clock the limit counts the game's frames shown: the frames of
+// the launch before the first and of a loading screen between two do not
+// bring it nearer, the platform's frames shown while the game is paused do,
+// and the present after the limit's last frame is refused.
+TEST(FrameCaptureViewTest, ALimitInGameFramesLeavesOutTheFramesBetweenThem)
+{
+    FrameCaptureView view(CreateHeadlessGLView(8, 8));
+    ASSERT_TRUE(view.Initialize());
+    ASSERT_TRUE(view.MakeCurrent());
+    view.SetFrameLimit(4);
+    uint32_t gameFrames = 0;
+    bool paused = false;
+    view.CountLimitInGameFrames([&gameFrames]() { return gameFrames; }, [&paused]() { return paused; });
+    view.HoldLimitUntilGameFrame([&gameFrames]() { return gameFrames; });
+    for (int launch = 0; launch < 3; ++launch)
+        EXPECT_TRUE(view.Present()) << "launch frame " << launch;
+    gameFrames = 1;
+    EXPECT_TRUE(view.Present());
+    for (int loading = 0; loading < 4; ++loading)
+        EXPECT_TRUE(view.Present()) << "loading frame " << loading;
+    EXPECT_EQ(view.GetLimitedFrameCount(), 1u);
+    gameFrames = 2;
+    EXPECT_TRUE(view.Present());
+    EXPECT_EQ(view.GetLimitedFrameCount(), 2u);
+    paused = true;
+    EXPECT_TRUE(view.Present());
+    EXPECT_EQ(view.GetLimitedFrameCount(), 3u);
+    EXPECT_EQ(view.GetPausedFramesCounted(), 1u);
+    paused = false;
+    gameFrames = 3;
+    EXPECT_TRUE(view.Present());
+    EXPECT_EQ(view.GetLimitedFrameCount(), 4u);
+    EXPECT_FALSE(view.Present());
+    EXPECT_EQ(view.GetPresentCount(), 11u);
+    view.ReleaseCurrent();
+}
+
 TEST(MoviePlayerTest, PlaysItsLengthPausesAndStops)
 {
     ScratchFolder folder;

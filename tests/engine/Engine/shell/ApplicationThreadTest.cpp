@@ -283,6 +283,30 @@ TEST_F(ApplicationThreadTest, FrameKeyedInputReachesTheGameAtItsFrameWheneverItI
     EXPECT_TRUE(FramesRun());
 }
 
+// A run cut by a frame limit on a stepped clock: frames stop once the
+// renderer has been handed that many less those the limit counted besides
+// the game's, frames that hand it none (a scene switch's) are not counted,
+// and the stopped thread still answers.
+TEST_F(ApplicationThreadTest, FramesStopOnceTheRendererHasBeenHandedTheLimit)
+{
+    Semaphore frameWake(0);
+    thread_.SetFrameWake(&frameWake);
+    services_.SkipFramePosts(3);
+    thread_.StopFramesAfterRendered(7, []() { return 2u; });
+    StartGame();
+    bool woken = true;
+    while (woken && thread_.GetFrameCount() < 8)
+        woken = frameWake.TimedWait(10.0f);
+    EXPECT_TRUE(FramesStopped());
+    EXPECT_EQ(thread_.GetFrameCount(), 8u);
+    EXPECT_EQ(services_.GetFramesPosted(), 5u);
+    thread_.PostKeyChar('k');
+    thread_.Sync();
+    EXPECT_TRUE(Called("Game.OnKeyChar(107)"));
+    thread_.Stop();
+    ExpectGameClosedThenEngineShutDown();
+}
+
 // The shell's lifecycle events come in bursts (a script of hundreds of
 // resign/become-active lines) while the thread may be waiting for the shell
 // itself (the first scene's step waits at the start gate until the game
