@@ -20,12 +20,14 @@
 // The demo's frame is measured from outside, on the game as it ships: the
 // packed demo is played twice, for a short and a long run, and the
 // difference in wall time divided by the difference in frames is the cost
-// of one frame (start-up and shut-down cancel out). The game's threads run
-// as they do in play: logic on the application thread, drawing one frame
-// behind on the render thread, each frame presented and read back. The
-// player has accepted the terms before (the tests' AcceptTerms.sh writes
-// that state), so the frames measured are the battle's, not the age screen
-// of a first launch.
+// of one frame (start-up and shut-down cancel out), in wall time and, as the
+// counter cpu_ms, in the CPU time of every thread of the game (the software
+// rasteriser's included), which a shared machine's load moves less. The
+// game's threads run as they do in play: logic on the application thread,
+// drawing one frame behind on the render thread, each frame presented and
+// read back. The player has accepted the terms before (the tests'
+// AcceptTerms.sh writes that state), so the frames measured are the
+// battle's, not the age screen of a first launch.
 
 #define EGL_NO_X11
 #include <EGL/egl.h>
@@ -60,39 +62,6 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kShortRun = 60;
 constexpr int kLongRun = 360;
-
-// Wall seconds of one run of the game for the given number of frames, or a
-// negative value when it did not exit cleanly.
-double PlayDemo(int frames, const std::string& scratch)
-{
-    return gamerun::RunGame({TESSARY_GAME, "--data", TESSARY_PACK, "--documents", scratch + "/documents", "--device",
-                             scratch + "/device", "--frames", std::to_string(frames), "--size",
-                             std::to_string(kWidth) + "x" + std::to_string(kHeight), "--no-startup-delay",
-                             "--log-level", "4"});
-}
-
-void BM_DemoFrame(benchmark::State& state)
-{
-    const std::string scratch = gamerun::MakeAcceptedScratch(TESSARY_ACCEPT_TERMS);
-    if (scratch.empty()) {
-        state.SkipWithError("no scratch folder with the terms accepted");
-        return;
-    }
-    for (auto _ : state) {
-        const double shortRun = PlayDemo(kShortRun, scratch);
-        const double longRun = PlayDemo(kLongRun, scratch);
-        if (shortRun < 0 || longRun < 0) {
-            state.SkipWithError("the game did not run (is the demo packed?)");
-            break;
-        }
-        state.SetIterationTime((longRun - shortRun) / double(kLongRun - kShortRun));
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
-}
-BENCHMARK(BM_DemoFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// --- start-up: a one-frame run against the bare EGL program ------------------------
 
 struct ChildRun {
     bool ok = false;
@@ -132,6 +101,44 @@ ChildRun RunChild(const std::vector<std::string>& arguments, const std::string& 
     result.peakMiB = double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
     return result;
 }
+
+// One run of the game for the given number of frames (ok false when it did
+// not exit cleanly).
+ChildRun PlayDemo(int frames, const std::string& scratch)
+{
+    return RunChild({TESSARY_GAME, "--data", TESSARY_PACK, "--documents", scratch + "/documents", "--device",
+                     scratch + "/device", "--frames", std::to_string(frames), "--size",
+                     std::to_string(kWidth) + "x" + std::to_string(kHeight), "--no-startup-delay", "--log-level", "4"},
+                    "/dev/null");
+}
+
+void BM_DemoFrame(benchmark::State& state)
+{
+    const std::string scratch = gamerun::MakeAcceptedScratch(TESSARY_ACCEPT_TERMS);
+    if (scratch.empty()) {
+        state.SkipWithError("no scratch folder with the terms accepted");
+        return;
+    }
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const ChildRun shortRun = PlayDemo(kShortRun, scratch);
+        const ChildRun longRun = PlayDemo(kLongRun, scratch);
+        if (!shortRun.ok || !longRun.ok) {
+            state.SkipWithError("the game did not run (is the demo packed?)");
+            break;
+        }
+        state.SetIterationTime((longRun.wallSeconds - shortRun.wallSeconds) / double(kLongRun - kShortRun));
+        cpu += (longRun.cpuSeconds - shortRun.cpuSeconds) / double(kLongRun - kShortRun);
+    }
+    // The CPU time of a frame (every thread's, the rasteriser's included):
+    // less at the mercy of a loaded machine than the wall time.
+    state.counters["cpu_ms"] = 1000.0 * cpu / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+}
+BENCHMARK(BM_DemoFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// --- start-up: a one-frame run against the bare EGL program ------------------------
 
 // The time of a stage in the game's start-up timeline, or -1.
 double StageMilliseconds(const std::string& log, const std::string& stage)

@@ -1,7 +1,9 @@
 // Postprocess: see postprocess.vsh. With ENABLED:
 // UserPSHParams[0]: brightness; [1]: glow colour (times brightness);
 // [2].x: saturation; [3].xyz: square contrast factor; [4].xy: the zoom
-// blur's blurred and source ratios.
+// blur's blurred and source ratios. With UNGRADED (a scene whose grading
+// changes no colour: saturation 1, no square contrast, screen colours of no
+// amount) the grading is left out and [2], [3] are not read.
 
 precision mediump float;
 
@@ -11,7 +13,9 @@ varying vec2 vUV;
 #ifdef ENABLED
 uniform sampler2D Texture1;
 uniform vec4 UserPSHParams[5];
+#ifndef UNGRADED
 varying vec4 vScreenColor;
+#endif
 #ifdef ZOOM_BLUR
 varying vec2 vZoomStep;
 #endif
@@ -42,10 +46,12 @@ void main()
     color = color * UserPSHParams[4].y + blurred * (UserPSHParams[4].x / 16.0);
 #endif
     color = color * UserPSHParams[0].rgb + texture2D(Texture1, vUV).rgb * UserPSHParams[1].rgb;
+#ifndef UNGRADED
     float luminance = dot(color, vec3(0.299, 0.587, 0.114));
     color = mix(vec3(luminance), color, UserPSHParams[2].x);
     color = mix(color, color * color, UserPSHParams[3].xyz);
     color = mix(color, color * vScreenColor.rgb, vScreenColor.a);
+#endif
     gl_FragColor = vec4(color, 1.0);
 #else
     gl_FragColor = texture2D(Texture0, vUV) * ConstantColor;

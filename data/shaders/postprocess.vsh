@@ -5,6 +5,7 @@
 // UserVSHParams[0], [1]: the top and bottom screen colours (alpha: amount);
 // UserVSHParams[2].x: the zoom blur's step towards the centre (negative);
 // UserVSHParams[3].xy: the RGB shift's offset in texture space.
+// With UNGRADED the screen colours are not used.
 
 attribute vec4 Position;
 attribute vec4 UV0;
@@ -12,7 +13,9 @@ attribute vec4 UV0;
 uniform vec4 ModelViewProjMatrix[4];
 #ifdef ENABLED
 uniform vec4 UserVSHParams[4];
+#ifndef UNGRADED
 varying vec4 vScreenColor;
+#endif
 #endif
 #ifdef ZOOM_BLUR
 varying vec2 vZoomStep;
@@ -29,7 +32,7 @@ void main()
     gl_Position = p.x * ModelViewProjMatrix[0] + p.y * ModelViewProjMatrix[1] + p.z * ModelViewProjMatrix[2] +
                   ModelViewProjMatrix[3];
     vUV = UV0.xy;
-#ifdef ENABLED
+#if defined(ENABLED) && !defined(UNGRADED)
     vScreenColor = mix(UserVSHParams[1], UserVSHParams[0], UV0.y);
 #endif
 #ifdef ZOOM_BLUR

@@ -124,6 +124,8 @@ const char* Postprocess::GetSlotOptions(int slot)
 {
     static const char* const kOptions[8] = {"", "ENABLED ",           "", "ENABLED ZOOM_BLUR ",
                                             "", "ENABLED RGB_SHIFT ", "", "ENABLED ZOOM_BLUR RGB_SHIFT "};
+    if (slot == kUngradedSlot)
+        return "ENABLED UNGRADED ";
     return slot >= 0 && slot < 8 ? kOptions[slot] : "";
 }
 
@@ -146,6 +148,7 @@ void Postprocess::Initialize()
     };
     for (int slot = 0; slot < 8; ++slot)
         load(slots_[slot], "Postprocess", GetSlotOptions(slot));
+    load(slots_[kUngradedSlot], "Postprocess", GetSlotOptions(kUngradedSlot));
     load(slots_[kGlowSourceSlot], "GlowSource", nullptr);
     load(slots_[kGaussBlurSlot], "GaussBlur", nullptr);
     load(slots_[kZoomBlurSlot], "ZoomBlur", nullptr);
@@ -593,7 +596,15 @@ bool Postprocess::Composite(TovrinRenderer& renderer, GLTexture* sceneTexture, c
     const bool zoomBlur =
         renderer.IsFastGPU() && renderer.GetScreenDescription().qualityLevel > 2 && scene.zoomBlurStrength > 0.0001f;
     const float shift = renderer.GetCameraFactor() > 0.0f ? renderer.GetCameraFactor() / 1080.0f : 0.0f;
-    const int slot = CompositeSlot(zoomBlur, shift > 0.0f);
+    const Vector top = ClampedAt(scene.topColor, 2.0f);
+    const Vector bottom = ClampedAt(scene.bottomColor, 2.0f);
+    const float contrast = scene.iPad2SquareContrastFactor;
+    // A grading that changes no colour is left out of the shader: the mixes
+    // it would do are by 1 and by 0, and the colour comes out as it went in.
+    int slot = CompositeSlot(zoomBlur, shift > 0.0f);
+    if (slot == CompositeSlot(false, false) && GetProgram(kUngradedSlot) &&
+        GradingKeepsColours(scene.imageSaturation, contrast, top.w, bottom.w))
+        slot = kUngradedSlot;
     const LinkedShaderProgram* program = GetProgram(slot);
     if (!program)
         return false;
@@ -612,14 +623,12 @@ bool Postprocess::Composite(TovrinRenderer& renderer, GLTexture* sceneTexture, c
     // 3.
     const float aspect =
         renderer.GetRenderWidth() > 0 ? float(renderer.GetRenderHeight()) / float(renderer.GetRenderWidth()) : 1.0f;
-    const Vector vertexParams[4] = {ClampedAt(scene.topColor, 2.0f), ClampedAt(scene.bottomColor, 2.0f),
-                                    Vector(scene.zoomBlurStrength * -0.005f, 0, 0, 0),
+    const Vector vertexParams[4] = {top, bottom, Vector(scene.zoomBlurStrength * -0.005f, 0, 0, 0),
                                     Vector(shift * aspect, shift, 0, 0)};
     program->SetUniform(SHADERUNIFORM_USER_VSH_PARAMS, vertexParams, 4);
     // 4. Without a glow texture this frame the glow adds nothing.
     const float brightness = std::sqrt(std::max(scene.iPad2Brightness, 0.0f));
     const Vector glowColor = glowing ? scene.glowColor * brightness : Vector(0, 0, 0, 0);
-    const float contrast = scene.iPad2SquareContrastFactor;
     const Vector pixelParams[5] = {Vector(brightness, brightness, brightness, brightness), glowColor,
                                    Vector(scene.imageSaturation, 0, 0, 0), Vector(contrast, contrast, contrast, 0),
                                    Vector(scene.zoomBlurBlurredRatio, scene.zoomBlurSourceRatio, 0, 0)};

@@ -67,10 +67,13 @@ public:
 
     // Program slots: 0-7 "Postprocess" (bit 0 ENABLED, bit 1 ZOOM_BLUR,
     // bit 2 RGB_SHIFT; the options only with ENABLED), 8 "GlowSource",
-    // 9 "GaussBlur", 12 "ZoomBlur"; 10 and 11 stay empty.
+    // 9 "GaussBlur", 10 "Postprocess" ENABLED UNGRADED (the plain
+    // composition of a scene whose grading changes no colour), 12
+    // "ZoomBlur"; 11 stays empty.
     static constexpr int kSlotCount = 13;
     static constexpr int kGlowSourceSlot = 8;
     static constexpr int kGaussBlurSlot = 9;
+    static constexpr int kUngradedSlot = 10;
     static constexpr int kZoomBlurSlot = 12;
     enum Command : uint32_t {
         COMMAND_SET_PARAMETER = 0,
@@ -97,6 +100,15 @@ public:
     static const char* GetSlotOptions(int slot);
     // The slot of the composition: 1 + 2 x zoom blur + 4 x RGB shift.
     static int CompositeSlot(bool zoomBlur, bool rgbShift) { return 1 + (zoomBlur ? 2 : 0) + (rgbShift ? 4 : 0); }
+    // Whether the composition's grading leaves every colour exactly as it
+    // is: saturation 1 (the colour, not its luminance), square contrast 0 and
+    // both screen colours of amount 0 (their alpha as the composition gets
+    // it). Such a frame is composed by the UNGRADED slot when it has no zoom
+    // blur and no RGB shift.
+    static bool GradingKeepsColours(float saturation, float squareContrast, float topAmount, float bottomAmount)
+    {
+        return saturation == 1.0f && squareContrast == 0.0f && topAmount == 0.0f && bottomAmount == 0.0f;
+    }
 
     // --- render thread ------------------------------------------------------------------------
     // Links the loaded slots whose sources are compiled; true when the

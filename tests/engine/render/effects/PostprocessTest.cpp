@@ -71,8 +71,26 @@ TEST(PostprocessTest, TheCompositionSlotFollowsZoomBlurAndRGBShift)
         EXPECT_EQ(Postprocess::CompositeSlot(c.zoom, c.shift), c.slot);
         EXPECT_STREQ(Postprocess::GetSlotOptions(c.slot), c.options);
     }
-    for (int slot : {0, 2, 4, 6, 8, 12})
+    EXPECT_STREQ(Postprocess::GetSlotOptions(Postprocess::kUngradedSlot), "ENABLED UNGRADED ");
+    for (int slot : {0, 2, 4, 6, 8, 9, 11, 12})
         EXPECT_STREQ(Postprocess::GetSlotOptions(slot), "") << slot;
+}
+
+// Only a grading whose every mix is by exactly 1 or 0 leaves the colours as
+// they are; a value merely near it, or a negative amount, still grades.
+TEST(PostprocessTest, OnlyAGradingOfExactlyNoChangeIsLeftOut)
+{
+    struct Case {
+        float saturation, contrast, top, bottom;
+        bool keeps;
+    } cases[] = {
+        {1.0f, 0.0f, 0.0f, 0.0f, true},        {1.0f, -0.0f, -0.0f, 0.0f, true},      {0.0f, 0.0f, 0.0f, 0.0f, false},
+        {0.9999999f, 0.0f, 0.0f, 0.0f, false}, {1.0000001f, 0.0f, 0.0f, 0.0f, false}, {1.0f, 1e-7f, 0.0f, 0.0f, false},
+        {1.0f, 0.0f, 1e-7f, 0.0f, false},      {1.0f, 0.0f, 0.0f, -0.25f, false},     {1.0f, 0.3f, 0.3f, 0.2f, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Postprocess::GradingKeepsColours(c.saturation, c.contrast, c.top, c.bottom), c.keeps)
+            << c.saturation << " " << c.contrast << " " << c.top << " " << c.bottom;
 }
 
 class OutlineGridTest : public ::testing::Test {
@@ -318,8 +336,10 @@ TEST_F(OutlineCompositionTest, AnOutlineGlowsAroundTheObjectOnly)
 
 // --- the chain on Mesa ---------------------------------------------------------------------------
 
-class PostprocessChainTest : public ::testing::Test {
+// The chain on a renderer whose screen has the given size.
+class ChainTestBase : public ::testing::Test {
 protected:
+    ChainTestBase(int width, int height) : environment_(AssetFolders(), width, height) {}
     void SetUp() override
     {
         ASSERT_ENVIRONMENT(environment_);
@@ -390,6 +410,11 @@ protected:
     LogCapture log_;
     AssetEnvironment environment_;
     Postprocess chain_;
+};
+
+class PostprocessChainTest : public ChainTestBase {
+protected:
+    PostprocessChainTest() : ChainTestBase(64, 64) {}
 };
 
 // Without a blurred frame the chain leaves the screen as the scene left it
@@ -628,7 +653,8 @@ TEST_F(PostprocessChainTest, AComposedFrameDrawsEachPassOnceAndClearsNoTargetItC
     });
     FrameImage image;
     ASSERT_TRUE(environment_.EndFrameAndCapture(image));
-    EXPECT_EQ(chain_.GetLastCompositeSlot(), 1);
+    // The default grading changes no colour.
+    EXPECT_EQ(chain_.GetLastCompositeSlot(), Postprocess::kUngradedSlot);
     EXPECT_EQ(after.fullTargetPasses - before.fullTargetPasses, 4u);
     EXPECT_EQ(after.colorClears - before.colorClears, 0u);
     EXPECT_EQ(after.fullTargetPixels - before.fullTargetPixels, uint64_t(64 * 64 + 3 * 16 * 16));
@@ -746,6 +772,91 @@ TEST_F(PostprocessChainTest, TheFullSizePassesDrawTheKeptPicturesPixelForPixel)
     R().Flush(1);
 
     ExpectSamePicture(sheet, TESSARY_RENDER_REFERENCES "/ChainPictures.png", "TESSARY_WRITE_CHAIN_PICTURES");
+}
+
+// A frame whose grading changes no colour (saturation 1, no square
+// contrast, screen colours of no amount: the demo's scene) is composed from
+// the scene, its glow and the brightness alone. Its pictures are kept in the
+// tree as the full grading drew them (reference/UngradedPictures.png) and
+// must come out the same, pixel for pixel: a real frame of the demo
+// (reference/DemoFrameCrop.png, a 384 x 192 piece of frame 200 of a seeded
+// run, its fires bright enough to glow) with the demo's glow, with a dimmer
+// brightness and a coloured glow, and with no glow, and a scene of a
+// different colour in every pixel glowing from a low threshold.
+// TESSARY_WRITE_UNGRADED_PICTURES=<file> writes the pictures instead.
+class PostprocessDemoFrameTest : public ChainTestBase {
+protected:
+    static constexpr int kWidth = 384;
+    static constexpr int kHeight = 192;
+    PostprocessDemoFrameTest() : ChainTestBase(kWidth, kHeight) {}
+};
+
+TEST_F(PostprocessDemoFrameTest, AFrameWhoseGradingChangesNoColourComposesAsTheFullGradingDid)
+{
+    FrameImage demo;
+    ASSERT_TRUE(demo.LoadPNG(TESSARY_RENDER_REFERENCES "/DemoFrameCrop.png"));
+    ASSERT_EQ(demo.GetWidth(), kWidth);
+    ASSERT_EQ(demo.GetHeight(), kHeight);
+    std::vector<uint8_t> hashed(size_t(kWidth) * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t hash = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u);
+            uint8_t* pixel = hashed.data() + (size_t(y) * kWidth + x) * 4;
+            pixel[0] = uint8_t(hash);
+            pixel[1] = uint8_t(hash >> 8);
+            pixel[2] = uint8_t(hash >> 16);
+            pixel[3] = 0xFF;
+        }
+    }
+    ASSERT_TRUE(MakeSceneColorTarget()) << log_.Matching("target");
+
+    struct Case {
+        const char* name;
+        const uint8_t* scene;
+        float threshold, softness, brightness;
+        Vector glow;
+    } cases[] = {
+        {"the demo's frame and glow", demo.Pixels(), 0.85f, 2.0f, 1.0f, Vector(1, 1, 1, 1)},
+        {"dimmer, a coloured glow", demo.Pixels(), 0.5f, 1.5f, 0.64f, Vector(0.8f, 0.6f, 0.4f, 1)},
+        {"no glow", demo.Pixels(), 0.85f, 2.0f, 1.0f, Vector(0, 0, 0, 1)},
+        {"every pixel its own colour", hashed.data(), 0.3f, 2.0f, 1.0f, Vector(1, 1, 1, 1)},
+    };
+    constexpr int kPictures = int(sizeof(cases) / sizeof(cases[0]));
+    FrameImage sheet(kWidth, kHeight * kPictures);
+    for (int index = 0; index < kPictures; ++index) {
+        const Case& c = cases[index];
+        StartScene([&](SceneParametersRenderObject& p) {
+            p.glowThreshold = c.threshold;
+            p.glowSoftness = c.softness;
+            p.iPad2Brightness = c.brightness;
+            p.glowColor = c.glow;
+        });
+        environment_.BeginScreenFrame(kWidth, kHeight);
+        int sceneWidth = 0, sceneHeight = 0;
+        RunOnRenderThread([&] {
+            const RenderTarget& target = R().UseSceneColorTarget();
+            sceneWidth = target.width;
+            sceneHeight = target.height;
+            R().SetTexture(0, target.color, 0);
+            gGL.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, c.scene);
+            R().SetTexture(0, nullptr, 0);
+            R().MarkSceneColorPending();
+            chain_.Render(R(), 1);
+        });
+        FrameImage image;
+        ASSERT_TRUE(environment_.EndFrameAndCapture(image)) << c.name;
+        gSceneLightmaps.Stop();
+        R().Flush(1);
+        ASSERT_EQ(sceneWidth, kWidth);
+        ASSERT_EQ(sceneHeight, kHeight);
+        EXPECT_EQ(chain_.GetLastCompositeSlot(), Postprocess::kUngradedSlot) << c.name;
+        ASSERT_EQ(image.GetWidth(), kWidth);
+        ASSERT_EQ(image.GetHeight(), kHeight);
+        std::copy(image.Pixels(), image.Pixels() + kWidth * kHeight * 4,
+                  sheet.Pixels() + size_t(index) * kWidth * kHeight * 4);
+    }
+
+    ExpectSamePicture(sheet, TESSARY_RENDER_REFERENCES "/UngradedPictures.png", "TESSARY_WRITE_UNGRADED_PICTURES");
 }
 
 }  // namespace
