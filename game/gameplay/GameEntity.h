@@ -168,6 +168,9 @@ public:
     bool IsDestroyed() const { return destroyed_; }
 
     MeshEntity* GetMeshEntity() const { return entity_.Get(); }
+    // A hint for loops over many objects, ahead of this one's step: loads the
+    // line that holds the mesh entity's pointer. Changes nothing.
+    void PrefetchEntitySlot() const { __builtin_prefetch(&entity_); }
     Entity* GetEntity() const;
     GameEntity* GetTarget() const { return primaryTarget_.Get(); }
     GameEntity* GetSecondaryTarget() const { return secondaryTarget_.Get(); }

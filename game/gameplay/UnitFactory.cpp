@@ -78,6 +78,32 @@ ProceduralTargetingAnimation* StartGunAnimation(GameEntity* gameEntity, MeshEnti
     return animation;
 }
 
+// The towers' state lies all over the heap and a large battle's does not
+// stay in the caches from one step to the next, so the loop asks for the
+// next towers' state a few towers ahead, one pointer further each tower
+// nearer: the tower's line of its mesh pointer, the mesh's line of its
+// controller pointer and matrix, the controller, the controller's lists.
+// Only loads: what the steps do stays the same.
+void PrefetchTowerState(const DynArray<SafePointer<Tower>>& list, int i)
+{
+    const int count = list.Count();
+    if (i + 4 < count)
+        if (const Tower* tower = list[i + 4].Get())
+            tower->PrefetchEntitySlot();
+    if (i + 3 < count)
+        if (const Tower* tower = list[i + 3].Get())
+            if (const MeshEntity* entity = tower->GetMeshEntity())
+                entity->PrefetchAnimationSlot();
+    if (i + 2 < count)
+        if (const Tower* tower = list[i + 2].Get())
+            if (const MeshEntity* entity = tower->GetMeshEntity())
+                entity->PrefetchAnimationController();
+    if (i + 1 < count)
+        if (const Tower* tower = list[i + 1].Get())
+            if (const MeshEntity* entity = tower->GetMeshEntity())
+                entity->PrefetchAnimationLists();
+}
+
 }  // namespace
 
 // --- binding ------------------------------------------------------------------------------------------------------
@@ -166,6 +192,7 @@ void UnitFactory::Update()
     for (DynArray<SafePointer<Tower>>* list : {&towers_, &generators_}) {
         // A step may add towers: the bound is read again after each.
         for (int i = 0; i < list->Count(); ++i) {
+            PrefetchTowerState(*list, i);
             Tower* tower = (*list)[i].Get();
             if (!tower)
                 continue;

@@ -118,6 +118,14 @@ public:
     // or one beyond the hierarchy); the subobject is watched from now on.
     Matrix GetSubobjectMatrix(HierarchyEvaluationContext& context, int32_t subobject, const Matrix& world,
                               const MeshHierarchy& hierarchy, float animationScale);
+    // A hint ahead of an evaluation or a query, once this object is loaded
+    // (changes nothing): loads the heads of its watched, mount and track lists.
+    void PrefetchLists() const
+    {
+        __builtin_prefetch(watched_.Data());
+        __builtin_prefetch(mounts_.Data());
+        __builtin_prefetch(trackLists_.Data());
+    }
     // Forces the next Evaluate to run.
     void Invalidate() { evaluatedFrame_ = 0; }
 

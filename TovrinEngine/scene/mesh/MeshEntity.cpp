@@ -472,6 +472,12 @@ int MeshEntity::GetHierarchySubobjectIndex(const char* name) const
     return hierarchy ? hierarchy->FindSubobject(NameString(name)) : -1;
 }
 
+void MeshEntity::PrefetchAnimationLists() const
+{
+    if (controller_)
+        controller_->PrefetchLists();
+}
+
 Matrix MeshEntity::GetLocalHierarchyPosition(int index)
 {
     const MeshTemplate* meshTemplate = GetMeshTemplate();

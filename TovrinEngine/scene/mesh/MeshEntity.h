@@ -139,6 +139,23 @@ public:
 
     // --- animation --------------------------------------------------------------------------------------------
     MeshAnimationController* GetAnimationController() const { return controller_; }
+    // Hints for loops over many meshes, one stage apart, ahead of a query or
+    // an evaluation of this one (they change nothing): the line of the
+    // controller's pointer and the global matrix; the controller, once that
+    // line is loaded; the controller's lists, once the controller is.
+    void PrefetchAnimationSlot() const
+    {
+        __builtin_prefetch(&controller_);
+        __builtin_prefetch(&GetGlobalLocationMatrix());
+    }
+    void PrefetchAnimationController() const
+    {
+        if (!controller_)
+            return;
+        __builtin_prefetch(controller_);
+        __builtin_prefetch(reinterpret_cast<const char*>(controller_) + 64);
+    }
+    void PrefetchAnimationLists() const;
     int GetAnimationIndex(const char* name) const;
     bool StartAnimation(const char* node, const char* animation, const AnimationParams* params);
     bool StartAnimationByIndex(const char* node, int index, const AnimationParams* params);

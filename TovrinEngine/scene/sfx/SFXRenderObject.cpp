@@ -482,6 +482,13 @@ void SFXRenderObject::AdvanceAll(const FrameClocks& clocks)
     gFrameNumber.fetch_add(1, std::memory_order_acq_rel);
     for (SFXRenderObject* object = gActive.first; object;) {
         SFXRenderObject* next = object->next_;
+        // The objects lie all over the heap: the next one's lines (its
+        // world matrix, its state and its link) load while this one advances.
+        if (next) {
+            __builtin_prefetch(&next->GetWorldMatrix());
+            __builtin_prefetch(&next->playing_);
+            __builtin_prefetch(&next->next_);
+        }
         object->Advance(clocks);
         object = next;
     }
