@@ -654,6 +654,7 @@ bool AppShell::Launch()
     renderer_.SetView(view_);
     renderer_.SetFastGPU(options_.fastGPU);
     active_ = true;
+    NoteGamePaused();
 
     // The view's init: the game's input is blocked until the first scene is in.
     thread_.SetStartupDelay(options_.startupDelay);
@@ -668,6 +669,7 @@ bool AppShell::Launch()
 void AppShell::ContinueToImageMode()
 {
     imagesDelayed_ = false;
+    NoteGamePaused();
     if (options_.skipIntro) {
         // The tap came before anything showed: the images and the video end
         // before they begin, as a touch during the first image ends both.

@@ -189,7 +189,11 @@ public:
 
     // A game's shell holds the launch images back (its terms gate decides
     // when they start) and continues with ContinueToImageMode.
-    void SetImagesDelayed(bool delayed) { imagesDelayed_ = delayed; }
+    void SetImagesDelayed(bool delayed)
+    {
+        imagesDelayed_ = delayed;
+        NoteGamePaused();
+    }
     bool AreImagesDelayed() const { return imagesDelayed_; }
     // Images, else the video, else game-active mode (at once with the
     // options' tap at launch).
@@ -259,7 +263,7 @@ protected:
 
 private:
     bool Launch();
-    void NoteGamePaused() { gamePaused_.store(!active_ || background_ || windowPaused_); }
+    void NoteGamePaused() { gamePaused_.store(!active_ || background_ || windowPaused_ || imagesDelayed_); }
     bool StartInitialImageMode();
     void CleanInitialImageMode();
     bool SetLaunchImage(const char* baseName);
@@ -304,9 +308,10 @@ private:
     bool terminated_ = false;
     bool imagesDelayed_ = false;
     bool windowPaused_ = false;
-    // Inactive, in the background or covered: the game's frames stop, and a
-    // limit in the game's frames counts the platform's frames shown instead
-    // (read by the render thread).
+    // Inactive, in the background, covered or held before the launch (the
+    // terms gate): the game's frames stop or have not begun, and a limit in
+    // the game's frames counts the platform's frames shown instead (read by
+    // the render thread).
     std::atomic<bool> gamePaused_{false};
     int64_t runStartTicks_ = 0;
     double idleInterval_ = 0.0;

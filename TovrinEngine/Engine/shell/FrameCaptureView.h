@@ -36,8 +36,9 @@ public:
 
     // Main thread, before the renderer draws into the view: the limit counts
     // the game's frames shown, and the frames shown while the game's frames
-    // are stopped (gamePaused: covered by the platform's screens, inactive),
-    // which the platform draws instead. The frames shown before the game's
+    // are stopped or have not begun (gamePaused: covered by the platform's
+    // screens, inactive, held behind the terms gate), which the platform
+    // draws instead. The frames shown before the game's
     // first (launch images, the video's idle frames) and between its frames
     // (loading screens, idle frames) follow the wall clock; a run that must
     // repeat to the step leaves them out. Both functions are called on the
