@@ -427,18 +427,22 @@ TEST_F(LuaWrapperTest, CallsMadeWhileScriptsRunShareTheRunningCallsBudget)
         EXPECT_EQ(Number("#handled"), 1);
         gLuaWrapper.Step();
     };
+    // The script stops on the budget before it finishes.
+    const auto expectStopped = [this](const char* script) {
+        Console().Clear();
+        EXPECT_FALSE(Run(script));
+        EXPECT_TRUE(Console().Contains("script stopped: it ran beyond its instruction budget"))
+            << Console().Matching("LUA");
+        EXPECT_TRUE(Truth("finished == nil"));
+    };
     for (const auto& entry : entries) {
         SCOPED_TRACE(entry.name);
         ASSERT_TRUE(Run(entry.enter));
         gLuaWrapper.Step();
 
         // Many entries, each short: together they run beyond the one budget.
-        Console().Clear();
-        EXPECT_FALSE(Run("finished = nil for i = 1, 3000 do local n = 0 for j = 1, 200 do n = n + j end "
-                         "Enter('Work') end finished = true"));
-        EXPECT_TRUE(Console().Contains("script stopped: it ran beyond its instruction budget"))
-            << Console().Matching("LUA");
-        EXPECT_TRUE(Truth("finished == nil"));
+        expectStopped("finished = nil for i = 1, 3000 do local n = 0 for j = 1, 200 do n = n + j end "
+                      "Enter('Work') end finished = true");
         expectIdle(entry.name, "many entries");
         if (!entry.runsScripts)
             continue;
@@ -446,12 +450,7 @@ TEST_F(LuaWrapperTest, CallsMadeWhileScriptsRunShareTheRunningCallsBudget)
         // Entries that run most of the instructions: the stop comes inside
         // one of them, and the script that made it stops too, without
         // running its next entry.
-        Console().Clear();
-        EXPECT_FALSE(Run("finished = nil entries = 0 for i = 1, 3000 do entries = i Enter('Long') end "
-                         "finished = true"));
-        EXPECT_TRUE(Console().Contains("script stopped: it ran beyond its instruction budget"))
-            << Console().Matching("LUA");
-        EXPECT_TRUE(Truth("finished == nil"));
+        expectStopped("finished = nil entries = 0 for i = 1, 3000 do entries = i Enter('Long') end finished = true");
         EXPECT_LT(Number("entries"), 1000);
         expectIdle(entry.name, "long entries");
 
@@ -466,12 +465,7 @@ TEST_F(LuaWrapperTest, CallsMadeWhileScriptsRunShareTheRunningCallsBudget)
         expectIdle(entry.name, "an error");
 
         // An entry stopped by the budget stops the call that made it.
-        Console().Clear();
-        EXPECT_FALSE(Run("finished = nil Enter('Loop') local n = 0 for i = 1, 100000 do n = n + i end "
-                         "finished = true"));
-        EXPECT_TRUE(Console().Contains("script stopped: it ran beyond its instruction budget"))
-            << Console().Matching("LUA");
-        EXPECT_TRUE(Truth("finished == nil"));
+        expectStopped("finished = nil Enter('Loop') local n = 0 for i = 1, 100000 do n = n + i end finished = true");
         expectIdle(entry.name, "a stopped entry");
     }
 }
