@@ -834,8 +834,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tessary: %s\n", error.c_str());
             return 2;
         }
-        // Frames of a fixed time: the capture follows the game, not the wall clock.
-        gSoundEngine.SetSteppedClock(options.fixedStep || options.frameTime > 0.0f);
     }
 
     // The device folder keeps the cloud's copy of the progress: one that can
@@ -909,6 +907,13 @@ int main(int argc, char** argv)
         gConsole.Printf(SEVERITY_WARNING, CHANNEL_GAME,
                         "tessary: this machine has no audio output; the game runs silent");
         options.modules.audioDevice = CreateLoopbackAudioDevice(nullptr);
+    }
+    // Frames of a fixed time: a mix that no device plays by itself follows the
+    // game, not the wall clock, so its sounds start and end at the same steps
+    // on every run however fast the frames come (a silent run as a capture).
+    if (options.modules.audioDevice && (options.fixedStep || options.frameTime > 0.0f)) {
+        gSoundEngine.SetSteppedClock(true);
+        gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "tessary: the mix follows the game's frames");
     }
 
     gApplication.SetStartupScript(options.script);

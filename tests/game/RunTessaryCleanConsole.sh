@@ -42,6 +42,12 @@ run arena --arena DemoArena --input "$inputs/AnswerAgeGate.input" --seed 4321 --
 grep -q " wave 5 area=CT" "$work/arena.log" && grep -q " destroyed TOWER_.*\.W5\." "$work/arena.log" || {
     echo "the arena run did not reach the fights of its fifth wave"; grep -E " (wave|destroyed) " "$work/arena.log"; exit 1; }
 clean arena
+# A mix no device plays keeps to the game's frames: on the wall clock the arena's
+# spoken lines outlived the steps that started them and piled up past the
+# streams the engine allows, at the pace of the machine.
+if grep -q "the game runs silent" "$work/arena.out" && ! grep -q "^tessary: the mix follows the game's frames$" "$work/arena.out"; then
+    echo "the arena's silent mix ran on the wall clock, not on the game's frames"; exit 1
+fi
 
 run mission --level DemoMission --fixed-step --input "$inputs/PlayMissionByTaps.input" --event-log "$work/mission.log" \
     --frames 260 --quit-after-mission 3
