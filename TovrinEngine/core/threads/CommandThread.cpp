@@ -105,7 +105,6 @@ bool CommandThread::Start()
     if (started_)
         return true;
     wake_ = new Semaphore(0);
-    sync_ = new Semaphore(0);
     stopSemaphore_ = nullptr;
     running_.store(true, std::memory_order_release);
     // Joinable, so that Stop returns only after the thread has fully ended:
@@ -115,8 +114,7 @@ bool CommandThread::Start()
     if (result != 0) {
         running_.store(false, std::memory_order_release);
         delete wake_;
-        delete sync_;
-        wake_ = sync_ = nullptr;
+        wake_ = nullptr;
         gConsole.PrintErrorf(CHANNEL_ENGINE, "CommandThread: cannot create thread %s (error %d)", GetName(), result);
         return false;
     }
@@ -191,8 +189,14 @@ void CommandThread::Stop()
             pthread_detach(thread_);
     }
     delete wake_;
-    delete sync_;
-    wake_ = sync_ = nullptr;
+    wake_ = nullptr;
+    // Syncs posted behind the stop are never handled: their waiters go on,
+    // and a restarted thread counts from where the posts are.
+    {
+        std::lock_guard<std::mutex> lock(syncLock_);
+        syncsDone_ = syncsPosted_.load(std::memory_order_relaxed);
+    }
+    syncHandled_.notify_all();
     stopSemaphore_ = nullptr;
     started_ = false;
     thread_ = pthread_t{};
@@ -316,10 +320,15 @@ void CommandThread::Sync()
         return;
     if (!TOVRIN_CHECK(!IsCurrentThread(), CHANNEL_ENGINE, "CommandThread: %s cannot sync with itself", GetName()))
         return;
-    if (!PostMessage(MESSAGE_SYNC))
+    // The ticket is taken while the record is reserved: with several
+    // producers the producer lock is held, so tickets follow queue order.
+    if (!BeginMessage(MESSAGE_SYNC, 0))
         return;
+    const uint64_t ticket = syncsPosted_.fetch_add(1, std::memory_order_relaxed) + 1;
+    EndMessage();
     Time endingSeen;
-    while (!sync_->TimedWait(0.05f)) {
+    std::unique_lock<std::mutex> lock(syncLock_);
+    while (!syncHandled_.wait_for(lock, std::chrono::milliseconds(50), [&] { return syncsDone_ >= ticket; })) {
         if (EndingWaitIsOver(endingSeen)) {
             gConsole.PrintErrorf(CHANNEL_ENGINE, "CommandThread: %s did not answer a sync while the program ends",
                                  GetName());
@@ -420,7 +429,15 @@ void CommandThread::DispatchMessages()
             counted = false;
             break;
         }
-        case MESSAGE_SYNC: sync_->Signal(); break;
+        case MESSAGE_SYNC: {
+            // Handled in queue order: the count is the last ticket answered.
+            {
+                std::lock_guard<std::mutex> lock(syncLock_);
+                ++syncsDone_;
+            }
+            syncHandled_.notify_all();
+            break;
+        }
         case MESSAGE_CALL: HandleCall(queue_); break;
         default: goOn = HandleMessage(id, queue_); break;
         }

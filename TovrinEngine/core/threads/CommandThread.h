@@ -31,7 +31,10 @@
 #include "core/threads/SimpleCriticalSection.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <pthread.h>
 
 class CommandThread {
@@ -76,7 +79,8 @@ public:
     bool PostMessageWith(uint32_t id, const T&... values);
     void SetBlocking(bool blocking);
     // Returns when the thread has handled every message posted before it.
-    // Other threads only; returns at once when the thread is not running.
+    // Other threads only, any number at once (each waits for its own
+    // message); returns at once when the thread is not running.
     void Sync();
     // Message 5: calls operation(argument, reader) on the thread.
     template <class Derived>
@@ -137,7 +141,12 @@ private:
     Semaphore* messageCount_ = nullptr;
     bool signalOnCommit_ = true;
     Semaphore* wake_ = nullptr;
-    Semaphore* sync_ = nullptr;
+    // Each sync takes a ticket, numbered in queue order; the thread counts the
+    // syncs it handled and wakes every waiter, and each waits for its own.
+    std::mutex syncLock_;
+    std::condition_variable syncHandled_;
+    std::atomic<uint64_t> syncsPosted_{0};
+    uint64_t syncsDone_ = 0;  // under syncLock_
     Semaphore* stopSemaphore_ = nullptr;
     pthread_t thread_{};
     bool started_ = false;

@@ -31,6 +31,10 @@ public:
     Semaphore gate{0};
     void WaitAtGate(uint32_t, CommandQueue&) { gate.Wait(); }
 
+    // Calls counted per producer, read by the producers themselves.
+    std::atomic<uint32_t> counted[4] = {};
+    void Count(uint32_t producer, CommandQueue&) { counted[producer].fetch_add(1, std::memory_order_relaxed); }
+
     void RecordCall(uint32_t argument, CommandQueue& reader)
     {
         callArgument = argument;
@@ -232,5 +236,32 @@ TEST(CommandThreadTest, StressKeepsEveryMessageInOrder)
         ASSERT_EQ(word & 0xFFFFFF, next[tag]) << "producer " << tag;
         ++next[tag];
     }
+    thread.Stop();
+}
+
+// Producers that sync at once each wait for their own message: a sync that
+// returned on another producer's answer would find its own call not yet run.
+TEST(CommandThreadTest, ProducersSyncingAtOnceEachWaitForTheirOwnMessages)
+{
+    RecordingThread thread(16384, true, -1);
+    ASSERT_TRUE(thread.Start());
+    constexpr uint32_t kRounds = 3000;
+    std::atomic<uint32_t> early{0};
+    auto produce = [&](uint32_t producer) {
+        for (uint32_t round = 1; round <= kRounds; ++round) {
+            ASSERT_TRUE(thread.PostCall(&RecordingThread::Count, producer));
+            thread.Sync();
+            if (thread.counted[producer].load(std::memory_order_relaxed) != round)
+                early.fetch_add(1);
+        }
+    };
+    std::vector<std::thread> producers;
+    for (uint32_t producer = 0; producer < 4; ++producer)
+        producers.emplace_back(produce, producer);
+    for (std::thread& producer : producers)
+        producer.join();
+    EXPECT_EQ(early.load(), 0u);
+    for (uint32_t producer = 0; producer < 4; ++producer)
+        EXPECT_EQ(thread.counted[producer].load(), kRounds);
     thread.Stop();
 }
