@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine (packages), builds everything warning-free
-# and runs the whole test suite. ctest's summary is the last thing printed.
+# and runs the whole test suite. ctest's summary ends the run, followed by the
+# last lines of each failed test (at most four) and the run's time.
 #
 # First the formatter check runs (scripts/check-format.sh, always, a few
 # seconds): a file that differs from .clang-format fails the run.
@@ -101,6 +102,18 @@ echo "run-tests: built in $((SECONDS - start)) s ($(disk_free) left on the disk)
 cd "$build_dir"
 status=0
 ctest --output-on-failure -j "$jobs" --timeout 600 || status=$?
+# The failed tests' last lines once more, at the very end: a CI record that
+# keeps only the end of the run still says why each failed.
+if [ "$status" -ne 0 ] && [ -s Testing/Temporary/LastTestsFailed.log ]; then
+  cut -d: -f2- Testing/Temporary/LastTestsFailed.log | head -n 4 | while read -r failed; do
+    echo "run-tests: $failed printed last:"
+    awk -v name="$failed" '
+      $0 ~ "^[0-9]+/[0-9]+ Test: " && $3 == name { inside = 1; next }
+      inside && /^<end of output>/ { exit }
+      inside && started { print "    " $0 }
+      inside && /^-+$/ { started = 1 }' Testing/Temporary/LastTest.log | tail -n 8
+  done
+fi
 echo "run-tests: done in $SECONDS s"
 if [ "$format_status" -ne 0 ]; then
   echo "run-tests: FAILED: files differ from .clang-format (listed by scripts/check-format.sh above)"

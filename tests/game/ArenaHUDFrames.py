@@ -58,7 +58,12 @@ for path in paths:
     print(path.rsplit("/", 1)[-1], ", ".join("%s %d" % item for item in c.items()), "(wave card)" if card else "")
     if frame_number(path) < first_hud:
         continue
-    if c["earth"] < 8000 or c["void"] > 200:
+    # A frame without its ground shows next to no earth and the pale clear
+    # colour over most of its lower half (thousands of samples); a sound frame
+    # keeps thousands of earth samples even when the wave card blurs and
+    # covers the middle, and the road's glow, the order arrow and the
+    # damper's rings add a few hundred pale ones.
+    if c["earth"] < 4000 or c["void"] > 1000:
         failures.append("%s: no ground under the arena (earth %d, pale void %d)" % (path, c["earth"], c["void"]))
     if c["strip"] < 2500:
         failures.append("%s: no score bar across the top (%d)" % (path, c["strip"]))
