@@ -911,9 +911,15 @@ int main(int argc, char** argv)
     // Frames of a fixed time: a mix that no device plays by itself follows the
     // game, not the wall clock, so its sounds start and end at the same steps
     // on every run however fast the frames come (a silent run as a capture).
-    if (options.modules.audioDevice && (options.fixedStep || options.frameTime > 0.0f)) {
-        gSoundEngine.SetSteppedClock(true);
-        gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "tessary: the mix follows the game's frames");
+    // The default device may still fail to open: the sound engine then steps
+    // its mix with the frames by itself.
+    if (options.fixedStep || options.frameTime > 0.0f) {
+        if (options.modules.audioDevice) {
+            gSoundEngine.SetSteppedClock(true);
+            gConsole.Printf(SEVERITY_PRINT, CHANNEL_GAME, "tessary: the mix follows the game's frames");
+        } else {
+            gSoundEngine.SetSteppedIfSilent(true);
+        }
     }
 
     gApplication.SetStartupScript(options.script);

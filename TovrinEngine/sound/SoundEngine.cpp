@@ -260,7 +260,9 @@ void SoundEngine::PostUpdateNow()
 
 void SoundEngine::StepClock(float seconds)
 {
-    if (!stepped_ || !(seconds > 0.0f))
+    // A step may come before the sound thread has chosen its clock (the
+    // device opens on it): the thread then drops the steps it does not use.
+    if (!(stepped_.load(std::memory_order_relaxed) || steppedIfSilent_) || !(seconds > 0.0f))
         return;
     const int64_t ticks = Time::FromSeconds(seconds).ticks_;
     PostCall(&SoundEngine::HandleStepClock, 0, &ticks, sizeof(ticks));
@@ -492,8 +494,15 @@ void SoundEngine::HandleInitialize()
             // end in time) and goes nowhere.
             gConsole.Printf(SEVERITY_WARNING, kSoundLogChannel,
                             "SoundEngine: no audio output device; the game runs silent");
+            // On the wall clock a run faster than real time would have its
+            // sounds outlive the steps that started them and pile up.
+            if (steppedIfSilent_ && !stepped_.load(std::memory_order_relaxed)) {
+                stepped_.store(true, std::memory_order_relaxed);
+                lastUpdate_ = Now();
+                gConsole.Printf(SEVERITY_PRINT, kSoundLogChannel, "SoundEngine: the mix follows the game's frames");
+            }
             device_ = CreateLoopbackAudioDevice(nullptr);
-            if (!device_->Open(now))
+            if (!device_->Open(lastUpdate_))
                 device_.reset();
         }
     }
@@ -557,7 +566,7 @@ void SoundEngine::HandlePlay(CommandQueue& reader)
 void SoundEngine::Run()
 {
     CommandThread::Run();
-    if (stepped_)
+    if (stepped_.load(std::memory_order_relaxed))
         return;
     const int wait = GetCurrentWait();
     if (wait < 0)
@@ -576,7 +585,7 @@ void SoundEngine::HandleUpdateNow(uint32_t, CommandQueue&)
 void SoundEngine::HandleStepClock(uint32_t, CommandQueue& reader)
 {
     int64_t ticks = 0;
-    if (!reader.ReadValue(ticks))
+    if (!reader.ReadValue(ticks) || !stepped_.load(std::memory_order_relaxed))
         return;
     WaitForLoadingSounds();
     // A long step is cut into cycles of at most the thread's wait (30 ms), as

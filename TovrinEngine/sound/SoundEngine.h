@@ -75,8 +75,14 @@ public:
     // The clock every fade and start delay runs on (tests pass their own).
     void SetClock(Clock clock) { clock_ = clock; }
     // The clock moves only by StepClock (see above).
-    void SetSteppedClock(bool stepped) { stepped_ = stepped; }
-    bool HasSteppedClock() const { return stepped_; }
+    void SetSteppedClock(bool stepped) { stepped_.store(stepped, std::memory_order_relaxed); }
+    // A run whose frames have a fixed time but whose mix should reach the
+    // default device: should that device not open (the mix then goes
+    // nowhere), the clock is stepped as by SetSteppedClock, and the engine
+    // says so once. A device that plays keeps the wall clock.
+    void SetSteppedIfSilent(bool stepped) { steppedIfSilent_ = stepped; }
+    // Any thread; after start-up, once the device is open.
+    bool HasSteppedClock() const { return stepped_.load(std::memory_order_relaxed); }
 
     // --- start and stop (application thread) --------------------------------------------------
     // Starts the thread, opens the device (message 8) and applies the class
@@ -155,7 +161,7 @@ public:
     int& StreamCount(bool music) { return music ? musicStreams_ : otherStreams_; }
     // Appends a sound to the list (it is updated in the current pass too).
     void AddInstance(SoundInstance* instance);
-    Time Now() const { return stepped_ ? steppedNow_ : clock_(); }
+    Time Now() const { return stepped_.load(std::memory_order_relaxed) ? steppedNow_ : clock_(); }
     // The sound thread's own random numbers (file choices), 0 to 32767; the
     // C library's generator belongs to the game's threads.
     uint32_t NextRandom();
@@ -202,7 +208,10 @@ private:
     std::atomic<uint32_t> lastSoundId_{0};
     const EngineConfig* settings_ = nullptr;
     Clock clock_;
-    bool stepped_ = false;
+    // Set before Start, or by the sound thread when it opens no device (read
+    // there and by HasSteppedClock).
+    std::atomic<bool> stepped_{false};
+    bool steppedIfSilent_ = false;
 
     // --- sound thread -------------------------------------------------------------------------------
     std::unique_ptr<AudioDevice> device_;

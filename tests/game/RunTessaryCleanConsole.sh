@@ -16,7 +16,7 @@ inputs=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-machine='^Warning: (tessary: this machine has no audio output; the game runs silent|Resource creation queue is causing delay!!!)$'
+machine='^Warning: (tessary: this machine has no audio output; the game runs silent|SoundEngine: no audio output device; the game runs silent|Resource creation queue is causing delay!!!)$'
 
 # run NAME [tessary options...]: a run with its own documents and device
 # folders; fails, showing the end of its output, when tessary does.
@@ -45,7 +45,7 @@ clean arena
 # A mix no device plays keeps to the game's frames: on the wall clock the arena's
 # spoken lines outlived the steps that started them and piled up past the
 # streams the engine allows, at the pace of the machine.
-if grep -q "the game runs silent" "$work/arena.out" && ! grep -q "^tessary: the mix follows the game's frames$" "$work/arena.out"; then
+if grep -q "the game runs silent" "$work/arena.out" && ! grep -Eq "^(tessary|SoundEngine): the mix follows the game's frames$" "$work/arena.out"; then
     echo "the arena's silent mix ran on the wall clock, not on the game's frames"; exit 1
 fi
 

@@ -34,4 +34,18 @@ if grep -Evx -f "$expected" "$work/menus.txt" > "$work/unexpected.txt"; then
     echo "lines a launch through the menus should not print:"; cat "$work/unexpected.txt"; exit 1
 fi
 grep -q "EntityManager: scene MainMenu loaded" "$work/menus.txt" || { echo "the launch loaded no menu scene"; exit 1; }
+# A machine that names an audio server it cannot reach: the default device
+# fails to open and the mix goes nowhere; in a run of fixed frame times it
+# then follows the frames, as a machine without audio does (on the wall clock
+# the sounds of a run faster than real time outlive their steps and pile up).
+PULSE_SERVER=unix:"$work/no-such-server" "$tessary" --scene Demo --data "$pack" --documents "$work/unreached-documents" \
+    --device "$work/unreached-device" --frames 150 --frame-time 0.033333 > "$work/unreached.txt" 2>&1 ||
+    { echo "tessary exited with status $? with an unreachable audio server"; cat "$work/unreached.txt"; exit 1; }
+if grep -q "^Warning: SoundEngine: no audio output device; the game runs silent$" "$work/unreached.txt" &&
+    ! grep -q "^SoundEngine: the mix follows the game's frames$" "$work/unreached.txt"; then
+    echo "with an unreachable audio server the silent mix ran on the wall clock"; cat "$work/unreached.txt"; exit 1
+fi
+if grep -E "^(Error|Warning)" "$work/unreached.txt" | grep -Ev "^Warning: (SoundEngine: no audio output device; the game runs silent|Resource creation queue is causing delay!!!)$"; then
+    echo "the run with an unreachable audio server printed the error and warning lines above"; exit 1
+fi
 echo "the default run printed $(wc -l < "$work/out.txt") expected lines, the launch through the menus $(wc -l < "$work/menus.txt")"
