@@ -17,7 +17,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -53,13 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string dataFile = fuzzsupport::ScratchFolder() + "/fuzz.dat";
     FUZZ_CHECK(fuzzsupport::WriteHostFile(dataFile, dataBytes, dataLength));
 
+    // The mount's own handle of the data file, which large reads use.
+    const int descriptor = open(dataFile.c_str(), O_RDONLY | O_CLOEXEC);
+    FUZZ_CHECK(descriptor >= 0);
+
     static const uint32_t kPieces[] = {1, 7, 4096, 32768, 65537};
     std::vector<uint8_t> buffer(65537);
     for (int i = 0; i < index.GetEntryCount() && i < kMaxEntries; ++i) {
         const ContainerIndexEntry& entry = index.GetEntry(i);
         const uint8_t compression = entry.compressed ? index.GetCompression() : 0;
-        ContainerInputStream stream("/fuzz/entry", entry, compression, dataFile.c_str(), PhysicalFileReader::kNoSlot,
-                                    0);
+        ContainerInputStream stream("/fuzz/entry", entry, compression, dataFile.c_str(), descriptor,
+                                    PhysicalFileReader::kNoSlot, 0);
         if (!stream.IsValid())
             continue;
         const uint32_t limit = entry.size < kMaxBytesPerEntry ? entry.size : kMaxBytesPerEntry;
@@ -94,5 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             at += piece;
         }
     }
+    close(descriptor);
     return 0;
 }

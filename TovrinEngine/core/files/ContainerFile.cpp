@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -231,6 +233,8 @@ ContainerMount::~ContainerMount()
     for (Pair& pair : pairs_) {
         MemoryFree(pair.dataFile);
         MemoryFree(pair.indexFile);
+        if (pair.descriptor >= 0)
+            close(pair.descriptor);
     }
 }
 
@@ -271,6 +275,9 @@ bool ContainerMount::AddContainerFiles(const char* containerPath, int slot, uint
         pair.indexFile = CopyText(indexFile);
         pair.slot = slot;
         gPhysicalFileReader.OpenFile(slot, first + i, pair.dataFile);
+        if (pair.descriptor >= 0)
+            close(pair.descriptor);
+        pair.descriptor = open(pair.dataFile, O_RDONLY | O_CLOEXEC);
         ++loaded;
     }
     pairCount_ += loaded;
@@ -294,7 +301,8 @@ InputStream* ContainerMount::OpenInputStream(const char* path, uint32_t)
         if (!index.Find(path, entry))
             continue;
         const uint8_t compression = entry.compressed ? index.GetCompression() : uint8_t(CONTAINERCOMPRESSION_NONE);
-        return new ContainerInputStream(path, entry, compression, pairs_[pair].dataFile, pairs_[pair].slot, pair);
+        return new ContainerInputStream(path, entry, compression, pairs_[pair].dataFile, pairs_[pair].descriptor,
+                                        pairs_[pair].slot, pair);
     }
     return nullptr;
 }

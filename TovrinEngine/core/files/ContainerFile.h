@@ -102,7 +102,9 @@ class ContainerMount : public Mount {
 public:
     // Loads the first pair and up to extraCount numbered ones; the mount is
     // valid when at least one pair was loaded. Asks the file-reader thread to
-    // open each loaded data file into (slot, pair).
+    // open each loaded data file into (slot, pair), and opens it once more for
+    // the streams' large reads, which their own threads make. The streams
+    // must be closed before the mount goes.
     ContainerMount(const char* mountPoint, const char* containerPath, int slot, uint32_t hashMultiplier,
                    int extraCount);
     ~ContainerMount() override;
@@ -131,6 +133,7 @@ private:
         ContainerIndex index;
         char* dataFile = nullptr;
         char* indexFile = nullptr;
+        int descriptor = -1;  // the streams' own handle of the data file
     };
     Pair pairs_[MAX_CONTAINER_FILE_NUM];
     int pairCount_ = 0;

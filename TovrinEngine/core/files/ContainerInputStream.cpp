@@ -13,8 +13,8 @@
 // --- ContainerFileReader ----------------------------------------------------------------------
 
 ContainerFileReader::ContainerFileReader(int slot, int pair, const char* entryPath, const char* dataFile,
-                                         uint32_t offset, uint32_t length)
-    : dataFile_(dataFile), offset_(offset), total_(length), slot_(slot), pair_(pair)
+                                         int dataDescriptor, uint32_t offset, uint32_t length)
+    : dataFile_(dataFile), offset_(offset), total_(length), dataDescriptor_(dataDescriptor), slot_(slot), pair_(pair)
 {
     const char* path = entryPath ? entryPath : "";
     const size_t pathLength = std::strlen(path);
@@ -26,9 +26,14 @@ ContainerFileReader::ContainerFileReader(int slot, int pair, const char* entryPa
         const uint32_t bufferBytes = total_ < kBlockBytes ? total_ : kBlockBytes;
         const uint32_t blocks = (total_ + kBlockBytes - 1) / kBlockBytes;
         const uint32_t used = blocks < kBufferCount ? blocks : kBufferCount;
-        storage_ = static_cast<uint8_t*>(MemoryAllocate(size_t(bufferBytes) * used));
-        for (uint32_t i = 0; i < used; ++i)
-            buffers_[i].data = storage_ + size_t(bufferBytes) * i;
+        // The reads' status words lead the block, so that buffers left to
+        // the reader thread take them along.
+        storage_ = static_cast<uint8_t*>(MemoryAllocate(kStatusBytes + size_t(bufferBytes) * used));
+        auto* statuses = reinterpret_cast<int32_t*>(storage_);
+        for (uint32_t i = 0; i < used; ++i) {
+            buffers_[i].status = statuses + i;
+            buffers_[i].data = storage_ + kStatusBytes + size_t(bufferBytes) * i;
+        }
     }
     IssueReads();
 }
@@ -58,7 +63,7 @@ void ContainerFileReader::IssueReads()
         buffer.pending = true;
         buffer.ticket =
             gPhysicalFileReader.RequestRead(slot_, pair_, slot_ == PhysicalFileReader::kNoSlot ? dataFile_ : nullptr,
-                                            offset_ + requested_, buffer.data, length, &buffer.status);
+                                            offset_ + requested_, buffer.data, length, buffer.status);
         requested_ += length;
         ++issued_;
     }
@@ -79,8 +84,8 @@ bool ContainerFileReader::GetNextBlock(const uint8_t*& data, uint32_t& length)
                 gPhysicalFileReader.WaitForRead(buffer.ticket);
             buffer.pending = false;
             buffer.ticket = 0;
-            if (buffer.status != int32_t(buffer.requested)) {
-                ReportShortRead(buffer.requested);
+            if (*buffer.status != int32_t(buffer.requested)) {
+                ReportShortRead(buffer.requested, offset_ + consumed_);
                 return false;
             }
             buffer.available = buffer.requested;
@@ -107,43 +112,59 @@ bool ContainerFileReader::GetNextBlock(const uint8_t*& data, uint32_t& length)
     return true;
 }
 
-void ContainerFileReader::ReportShortRead(uint32_t requested)
+void ContainerFileReader::ReportShortRead(uint32_t requested, uint32_t fileOffset)
 {
     gConsole.PrintErrorf(CHANNEL_DATA,
                          "ContainerFileReader: %s needs %u bytes at offset %u of %s, which is missing or shorter",
-                         path_, requested, offset_ + consumed_, dataFile_ ? dataFile_ : "");
+                         path_, requested, fileOffset, dataFile_ ? dataFile_ : "");
     failed_ = true;
 }
 
-uint32_t ContainerFileReader::RequestDirectRead(uint8_t* out, uint32_t n)
+uint32_t ContainerFileReader::ReserveDirectRead(uint32_t n)
 {
-    const uint32_t ticket =
-        gPhysicalFileReader.RequestRead(slot_, pair_, slot_ == PhysicalFileReader::kNoSlot ? dataFile_ : nullptr,
-                                        offset_ + requested_, out, n, &directStatus_);
+    const uint32_t fileOffset = offset_ + requested_;
     requested_ += n;
     ++directReads_;
     IssueReads();
-    return ticket;
+    return fileOffset;
 }
 
-bool ContainerFileReader::AreBlocksBeforeFilled(uint32_t ticket) const
+bool ContainerFileReader::ReadDirect(uint32_t fileOffset, uint8_t* out, uint32_t n)
+{
+    if (gPhysicalFileReader.ReadOnCallingThread(dataDescriptor_, fileOffset, out, n) != int32_t(n)) {
+        ReportShortRead(n, fileOffset);
+        return false;
+    }
+    return true;
+}
+
+void ContainerFileReader::ConsumeDirect(uint32_t n)
+{
+    consumed_ += n;
+}
+
+bool ContainerFileReader::AreBlocksFilled() const
 {
     for (const Buffer& buffer : buffers_) {
-        if (buffer.pending && buffer.ticket != 0 && int32_t(buffer.ticket - ticket) < 0 &&
-            !gPhysicalFileReader.IsReadComplete(buffer.ticket))
+        if (buffer.pending && buffer.ticket != 0 && !gPhysicalFileReader.IsReadComplete(buffer.ticket))
             return false;
     }
     return true;
 }
 
-bool ContainerFileReader::FinishDirectRead(uint32_t ticket, uint32_t n)
+bool ContainerFileReader::ReadAheadAndLeaveBlocks(uint8_t* out, uint32_t n)
 {
-    if (ticket != 0)
-        gPhysicalFileReader.WaitForRead(ticket);
-    if (directStatus_ != int32_t(n)) {
-        ReportShortRead(n);
+    const uint32_t fileOffset = offset_ + consumed_;
+    for (Buffer& buffer : buffers_)
+        if (buffer.pending && buffer.ticket != 0 && !gPhysicalFileReader.IsReadComplete(buffer.ticket))
+            gPhysicalFileReader.WithdrawRead(buffer.status);
+    gPhysicalFileReader.FreeAfterQueuedReads(storage_);
+    storage_ = nullptr;
+    for (Buffer& buffer : buffers_)
+        buffer = Buffer{};
+    current_ = issued_;
+    if (!ReadDirect(fileOffset, out, n))
         return false;
-    }
     consumed_ += n;
     return true;
 }
@@ -161,7 +182,7 @@ void ContainerFileReader::Consume(uint32_t bytes)
 // --- ContainerInputStream ---------------------------------------------------------------------
 
 ContainerInputStream::ContainerInputStream(const char* path, const ContainerIndexEntry& entry, uint8_t compression,
-                                           const char* dataFile, int slot, int pair)
+                                           const char* dataFile, int dataDescriptor, int slot, int pair)
     : entry_(entry), compression_(compression)
 {
     if (compression_ == CONTAINERCOMPRESSION_GZIP) {
@@ -173,7 +194,7 @@ ContainerInputStream::ContainerInputStream(const char* path, const ContainerInde
             return;
         }
     }
-    reader_ = new ContainerFileReader(slot, pair, path, dataFile, entry.offset, entry.storedLength);
+    reader_ = new ContainerFileReader(slot, pair, path, dataFile, dataDescriptor, entry.offset, entry.storedLength);
     valid_ = true;
 }
 
@@ -244,26 +265,32 @@ bool ContainerInputStream::TakeBlocks(uint8_t* out, uint32_t n)
 }
 
 // A large read into a buffer has the bytes beyond the blocks already
-// requested read straight into that buffer, queued before those blocks are
-// copied, so the reader thread fills the rest while they are. Blocks not
-// filled yet are waited for through the large read: one sleep in all.
+// requested read straight into that buffer by this thread, while the reader
+// thread fills the blocks ahead (and starts on the next announced file);
+// the blocks are copied after it, by when they are normally filled. When
+// the read reaches the end of the entry and the thread has not filled them
+// yet (it has not had a turn on a busy machine), this thread reads their
+// bytes too and leaves the buffers to the thread: it never waits for it.
 bool ContainerInputStream::ReadStored(uint8_t* out, uint32_t n)
 {
     const uint32_t ahead = reader_->GetBytesAhead();
     if (!out || n < ahead + ContainerFileReader::kBlockBytes)
         return TakeBlocks(out, n);
     const uint32_t rest = n - ahead;
-    const uint32_t ticket = reader_->RequestDirectRead(out + ahead, rest);
+    const uint32_t fileOffset = reader_->ReserveDirectRead(rest);
     PreheatOnceAllIsRequested();
-    if (ticket != 0 && !reader_->AreBlocksBeforeFilled(ticket))
-        gPhysicalFileReader.WaitForRead(ticket);
-    const bool blocks = TakeBlocks(out, ahead);
-    // Waited for in any case: the reader thread writes into the caller's buffer.
-    const bool direct = reader_->FinishDirectRead(ticket, rest);
-    if (!blocks || !direct) {
+    bool read = reader_->ReadDirect(fileOffset, out + ahead, rest);
+    if (read && reader_->HasRequestedAll() && !reader_->AreBlocksFilled()) {
+        read = reader_->ReadAheadAndLeaveBlocks(out, ahead);
+        delivered_ += ahead;
+    } else {
+        read = read && TakeBlocks(out, ahead);
+    }
+    if (!read) {
         valid_ = false;
         return false;
     }
+    reader_->ConsumeDirect(rest);
     delivered_ += rest;
     return true;
 }

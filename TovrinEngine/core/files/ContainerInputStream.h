@@ -10,14 +10,15 @@
 // next announced file starts loading right behind it.
 //
 // A large read of a stored entry (32 KB or more beyond what is already
-// requested) has that rest read straight into the caller's buffer with one
-// request, queued before the blocks already requested are copied: one
-// hand-over to the reader thread and no copy, instead of one of each per
-// 32 KB. The blocks after it are requested behind it as usual. Blocks
-// already filled are copied while the thread reads the rest; when one is
-// not filled yet the caller waits for the large read instead (the thread
-// serves in order, so every block before it is filled by then): one sleep
-// for the whole read, not one per block.
+// requested) has that rest read straight into the caller's buffer by the
+// calling thread itself, which would otherwise only sleep until the reader
+// thread had done it: the two hand-overs to and from the thread cost more
+// than the read. Meanwhile the thread fills the blocks already requested,
+// which are copied after it, and the blocks after the rest are requested
+// behind it as usual. A read that reaches the end of the entry before the
+// thread has filled those blocks (the thread has not had a turn on a busy
+// machine) reads their bytes too and leaves the buffers to the thread, which
+// skips the withdrawn reads and frees them: the caller never waits for it.
 //
 // One consumer thread per stream; the buffers are written by the reader
 // thread and handed over through the completed-read counter.
@@ -34,9 +35,11 @@ public:
     static constexpr uint32_t kBlockBytes = 32768;
     static constexpr uint32_t kBufferCount = 3;
 
-    // Queues the first reads of length bytes at offset of the data file of (slot, pair).
-    ContainerFileReader(int slot, int pair, const char* entryPath, const char* dataFile, uint32_t offset,
-                        uint32_t length);
+    // Queues the first reads of length bytes at offset of the data file of
+    // (slot, pair). dataDescriptor is the mount's own handle of that file,
+    // for the reads the consumer makes itself.
+    ContainerFileReader(int slot, int pair, const char* entryPath, const char* dataFile, int dataDescriptor,
+                        uint32_t offset, uint32_t length);
     // Waits for reads still in flight: the thread may still be writing into the buffers.
     ~ContainerFileReader();
     ContainerFileReader(const ContainerFileReader&) = delete;
@@ -50,15 +53,22 @@ public:
 
     // Large reads of stored entries. The bytes requested and not yet consumed.
     uint32_t GetBytesAhead() const { return requested_ - consumed_; }
-    // Queues a read of the n bytes after everything requested so far into
-    // out and answers its ticket; blocks after them are requested behind it.
-    // The caller consumes the bytes ahead from the blocks, then calls
-    // FinishDirectRead, which waits for the read and counts it consumed;
-    // false (logged) when it came back short.
-    uint32_t RequestDirectRead(uint8_t* out, uint32_t n);
-    // Whether every block read queued before the ticket has been filled.
-    bool AreBlocksBeforeFilled(uint32_t ticket) const;
-    bool FinishDirectRead(uint32_t ticket, uint32_t n);
+    // Counts the n bytes after everything requested so far as requested,
+    // requests the blocks after them, and answers their offset in the data
+    // file. The caller reads them with ReadDirect, consumes the bytes ahead
+    // from the blocks, then counts the n bytes consumed with ConsumeDirect.
+    uint32_t ReserveDirectRead(uint32_t n);
+    // Reads on the calling thread; false (logged) when the read came back short.
+    bool ReadDirect(uint32_t fileOffset, uint8_t* out, uint32_t n);
+    void ConsumeDirect(uint32_t n);
+    // Whether every block read in flight has been filled.
+    bool AreBlocksFilled() const;
+    // Once everything is requested: reads the n bytes ahead into out on the
+    // calling thread and counts them consumed, and leaves the buffers, with
+    // the reads still queued into them (withdrawn), to the reader thread,
+    // which frees them once it has passed those reads. False (logged) on a
+    // short read.
+    bool ReadAheadAndLeaveBlocks(uint8_t* out, uint32_t n);
 
     bool HasRequestedAll() const { return requested_ >= total_; }
     uint32_t GetRequestedBytes() const { return requested_; }
@@ -75,12 +85,14 @@ private:
         uint32_t position = 0;
         uint32_t requested = 0;
         uint32_t ticket = 0;
-        int32_t status = 0;
+        int32_t* status = nullptr;  // in the storage, ahead of the buffers
         bool pending = false;
     };
 
+    static constexpr size_t kStatusBytes = 16;
+
     void IssueReads();
-    void ReportShortRead(uint32_t requested);
+    void ReportShortRead(uint32_t requested, uint32_t fileOffset);
 
     char* path_ = nullptr;
     const char* dataFile_ = nullptr;
@@ -93,7 +105,7 @@ private:
     uint32_t issued_ = 0;
     uint32_t current_ = 0;
     uint32_t directReads_ = 0;
-    int32_t directStatus_ = 0;
+    int dataDescriptor_ = -1;
     int slot_ = 11;
     int pair_ = 0;
     bool failed_ = false;
@@ -102,7 +114,7 @@ private:
 class ContainerInputStream : public InputStream {
 public:
     ContainerInputStream(const char* path, const ContainerIndexEntry& entry, uint8_t compression, const char* dataFile,
-                         int slot, int pair);
+                         int dataDescriptor, int slot, int pair);
     ~ContainerInputStream() override;
 
     bool IsValid() const override { return valid_; }

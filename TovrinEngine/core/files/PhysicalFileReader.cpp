@@ -18,6 +18,7 @@ namespace {
 //   open: i32 slot, i32 pair, u32 path length, path bytes, zero
 //   read: i32 slot, i32 pair, u32 path length, u32 offset, buffer address,
 //         u32 count, status address, path bytes, zero
+//   free: block address
 constexpr uint32_t kCallHeaderBytes = uint32_t(sizeof(CommandThread::MemberCall)) + 4;
 
 bool ValidPlace(int slot, int pair)
@@ -153,6 +154,37 @@ void PhysicalFileReader::WaitForRead(uint32_t ticket) const
     waitTicks_.fetch_add((Time::Now() - start).ticks_, std::memory_order_relaxed);
 }
 
+void PhysicalFileReader::WithdrawRead(int32_t* status)
+{
+    if (status)
+        std::atomic_ref<int32_t>(*status).store(kReadWithdrawn, std::memory_order_relaxed);
+}
+
+void PhysicalFileReader::FreeAfterQueuedReads(void* block)
+{
+    if (!block)
+        return;
+    const MemberCall call = static_cast<MemberCall>(&PhysicalFileReader::Operation);
+    if (!IsRunning() || !BeginMessage(MESSAGE_CALL, kCallHeaderBytes + uint32_t(sizeof(void*)))) {
+        // No thread: the reads queued before its stop were all served.
+        MemoryFree(block);
+        return;
+    }
+    CommandQueue& queue = Queue();
+    queue.Write(&call, sizeof(call));
+    queue.WriteValue(uint32_t(OPERATION_FREE));
+    queue.WriteValue(block);
+    EndMessage();
+}
+
+int32_t PhysicalFileReader::ReadOnCallingThread(int descriptor, uint32_t offset, void* buffer, uint32_t count)
+{
+    const Time start = Time::Now();
+    const int32_t result = descriptor >= 0 ? ReadAt(descriptor, buffer, count, offset) : kReadFailed;
+    readTicks_.fetch_add((Time::Now() - start).ticks_, std::memory_order_relaxed);
+    return result;
+}
+
 void PhysicalFileReader::GetTimeTotals(double& decompressionSeconds, double& waitForReadSeconds,
                                        double& readSeconds) const
 {
@@ -168,6 +200,15 @@ void PhysicalFileReader::Operation(uint32_t code, CommandQueue& reader)
         HandleOpen(reader);
     else if (code == OPERATION_READ)
         HandleRead(reader);
+    else if (code == OPERATION_FREE)
+        HandleFree(reader);
+}
+
+void PhysicalFileReader::HandleFree(CommandQueue& reader)
+{
+    void* block = nullptr;
+    if (reader.ReadValue(block))
+        MemoryFree(block);
 }
 
 void PhysicalFileReader::HandleOpen(CommandQueue& reader)
@@ -213,7 +254,11 @@ void PhysicalFileReader::HandleRead(CommandQueue& reader)
 
     int32_t result = kReadFailed;
     const Time readStart = Time::Now();
-    if (slot == kNoSlot) {
+    // A withdrawn read's requester has gone on without it; the status word
+    // may be written by both threads, so it is read and written atomically.
+    if (status && std::atomic_ref<int32_t>(*status).load(std::memory_order_relaxed) == kReadWithdrawn) {
+        result = kReadWithdrawn;
+    } else if (slot == kNoSlot) {
         const int descriptor = path && length ? open(path, O_RDONLY | O_CLOEXEC) : -1;
         if (descriptor >= 0) {
             result = ReadAt(descriptor, buffer, count, offset);
@@ -224,7 +269,7 @@ void PhysicalFileReader::HandleRead(CommandQueue& reader)
     }
     readTicks_.fetch_add((Time::Now() - readStart).ticks_, std::memory_order_relaxed);
     if (status)
-        *status = result;
+        std::atomic_ref<int32_t>(*status).store(result, std::memory_order_relaxed);
     // Whatever happened, the request completes, so a waiting consumer is
     // always released. The increment publishes the buffer and the status;
     // the waiters sleep until the earliest ticket one of them awaits is done.

@@ -29,6 +29,7 @@ public:
     static constexpr int kNoSlot = 11;
     static constexpr int kPairCount = 4;
     static constexpr int32_t kReadFailed = -1;
+    static constexpr int32_t kReadWithdrawn = -2;
 
     PhysicalFileReader();
     // Closes every handle still open. The thread must have been stopped.
@@ -54,8 +55,24 @@ public:
     // Returns when the ticket's read finished; the caller blocks (without
     // spinning) until the thread has completed it.
     void WaitForRead(uint32_t ticket) const;
+    // Withdraws a queued read whose buffer its requester leaves to
+    // FreeAfterQueuedReads: the thread skips the read if it has not begun it.
+    // The ticket still completes in its turn.
+    void WithdrawRead(int32_t* status);
+    // Frees block (MemoryAllocate's) on the thread once every read queued
+    // before has been served: a requester that no longer needs the reads it
+    // queued into that block leaves them to the thread instead of waiting.
+    // The block holds the reads' buffers and their status words. Frees it
+    // at once when the thread is not running (its reads were all served).
+    void FreeAfterQueuedReads(void* block);
+    // Reads count bytes at offset of the open file descriptor on the calling
+    // thread and answers the bytes read (kReadFailed without a descriptor).
+    // For a caller that would only sleep until the thread had done the read:
+    // the two hand-overs cost a large read more than the read itself.
+    // Counted in the read time.
+    int32_t ReadOnCallingThread(int descriptor, uint32_t offset, void* buffer, uint32_t count);
 
-    // Running totals in seconds: time the reads took on the thread, time
+    // Running totals in seconds: time the reads took, time
     // callers spent waiting for reads, and time spent inflating container
     // entries (reported by the streams). A scene switch logs their increase.
     void GetTimeTotals(double& decompressionSeconds, double& waitForReadSeconds, double& readSeconds) const;
@@ -65,11 +82,12 @@ protected:
     void OnStop() override;
 
 private:
-    enum : uint32_t { OPERATION_OPEN = 0, OPERATION_READ = 1 };
+    enum : uint32_t { OPERATION_OPEN = 0, OPERATION_READ = 1, OPERATION_FREE = 2 };
 
     void Operation(uint32_t code, CommandQueue& reader);
     void HandleOpen(CommandQueue& reader);
     void HandleRead(CommandQueue& reader);
+    void HandleFree(CommandQueue& reader);
     void CloseAll();
 
     struct Place {

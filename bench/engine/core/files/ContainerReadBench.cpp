@@ -1,6 +1,7 @@
 // Reading a ~100 MB pack: the same files through a container mount (index
-// lookup, three 32 KB reads in flight on the file-reader thread, copies out
-// of the read buffers) against plain open/read(2)/close of the cooked files.
+// lookup, three 32 KB reads on the file-reader thread copied out of their
+// buffers, the rest read by the caller) against plain open/read(2)/close of
+// the cooked files.
 // The data is generated in a temporary folder at start and removed at exit.
 
 #include "ContainerBuilder.h"

@@ -11,10 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace testsupport;
@@ -206,10 +211,11 @@ TEST_F(ContainerFileTest, ReadsAreQueuedInBlocksWithAtMostThreeInFlight)
 }
 
 // A read that reaches 32 KB or more past the blocks already requested has
-// that part read straight into the caller's buffer with one request; the
-// blocks before it are copied as usual and those after it are requested
-// behind it, never more than three in flight.
-TEST_F(ContainerFileTest, LargeReadsGoStraightIntoTheBufferWithOneRequest)
+// that part read straight into the caller's buffer by the caller's own
+// thread, never handed to the reader thread; the blocks before it are copied
+// as usual and those after it are requested behind it, never more than
+// three in flight.
+TEST_F(ContainerFileTest, LargeReadsGoStraightIntoTheBufferOnTheCallersThread)
 {
     PackAndMount({});
     struct Case {
@@ -220,12 +226,13 @@ TEST_F(ContainerFileTest, LargeReadsGoStraightIntoTheBufferWithOneRequest)
     const Case cases[] = {
         {300001, {300001}, 1},              // the three blocks of the open, then one read of the rest
         {300001, {1000, 200000, 5000}, 1},  // one large read in the middle, then blocks again
-        {98305, {98305}, 0},                // one byte past the three blocks: not worth a request
+        {98305, {98305}, 0},                // one byte past the three blocks: not worth a read of its own
         {32769, {32769}, 0},                // all of it requested at the open
         {300001, {5000}, 0},                // small pieces only
     };
     for (const Case& c : cases) {
         const std::string name = "Blocks/File" + std::to_string(c.size) + ".bin";
+        const uint32_t servedBefore = gPhysicalFileReader.GetCompletedReads();
         std::unique_ptr<InputStream> stream(
             FileSystem::OpenInputStream(("common/" + name).c_str(), nullptr, nullptr, 0));
         ASSERT_NE(stream, nullptr) << name;
@@ -242,7 +249,52 @@ TEST_F(ContainerFileTest, LargeReadsGoStraightIntoTheBufferWithOneRequest)
         EXPECT_TRUE(bytes == files_[name]) << name;
         EXPECT_EQ(reader.GetDirectReads(), c.directReads) << name << ", first piece " << c.pieces[0];
         EXPECT_FALSE(stream->Read(bytes.data(), 1));
+        // The reader thread served the blocks and nothing else (those a
+        // read to the end left to it, it passes in its own time).
+        gPhysicalFileReader.Sync();
+        EXPECT_EQ(gPhysicalFileReader.GetCompletedReads() - servedBefore, reader.GetReadsIssued())
+            << name << ", first piece " << c.pieces[0];
     }
+}
+
+// A read to the end of an entry never waits for the reader thread: when the
+// thread has not got to the blocks queued at the open (a busy machine's), the
+// caller reads their bytes too and leaves the blocks to the thread, which
+// frees them once it has passed them (AddressSanitizer holds it to that).
+TEST_F(ContainerFileTest, AReadToTheEndDoesNotWaitForAReaderThreadThatIsHeldUp)
+{
+    ConsoleCapture console;
+    PackAndMount({});
+    // The thread is held opening a pipe until the test opens its other end.
+    const std::string pipe = scratch_ / "held";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    char held[4] = {};
+    int32_t heldStatus = 0;
+    const uint32_t heldTicket = gPhysicalFileReader.RequestRead(PhysicalFileReader::kNoSlot, 0, pipe.c_str(), 0, held,
+                                                                sizeof(held), &heldStatus);
+    ASSERT_NE(heldTicket, 0u);
+
+    const std::string name = "Blocks/File300001.bin";
+    auto read = std::async(std::launch::async, [&name] {
+        FileReader reader(("common/" + name).c_str(), nullptr, nullptr);
+        std::string bytes(reader.GetSize(), '\0');
+        const bool whole = reader.IsOpen() && reader.Read(bytes.data(), uint32_t(bytes.size()));
+        return whole ? bytes : std::string("<failed>");
+    });
+    // A generous bound, not a pace: on failure the read waits for the thread
+    // until the pipe lets it go.
+    const bool returned = read.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    const int writer = open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    close(writer);
+    gPhysicalFileReader.WaitForRead(heldTicket);
+    EXPECT_TRUE(returned) << "the read waited for the reader thread";
+    EXPECT_TRUE(read.get() == files_[name]);
+    gPhysicalFileReader.Sync();
+    EXPECT_FALSE(console.Contains("Incorrect usage")) << console.Matching("Incorrect");
+
+    // With the thread free, a whole read still finds its blocks filled or reads them itself.
+    EXPECT_EQ(ReadInPieces("common/" + name, 1u << 30), files_[name]);
 }
 
 TEST_F(ContainerFileTest, StreamsConsumedOutOfOrderGetTheirOwnBytes)
