@@ -5,6 +5,8 @@
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_ContainerMountRead/real_time", "BM_PlainRead/real_time", "<= 1.2x"}});
+    return RunBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_ContainerMountRead/busy:0/real_time", "BM_PlainRead/busy:0/real_time", "<= 1.2x"},
+         {"BM_ContainerMountRead/busy:1/real_time", "BM_PlainRead/busy:1/real_time", "<= 1.2x, busy machine"}});
 }

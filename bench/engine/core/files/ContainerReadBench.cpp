@@ -3,6 +3,9 @@
 // buffers, the rest read by the caller) against plain open/read(2)/close of
 // the cooked files.
 // The data is generated in a temporary folder at start and removed at exit.
+// Each read is measured twice: on the machine as it is (busy:0), and with
+// every processor kept busy by a spinning thread of this program (busy:1),
+// which is what a loaded machine does to the two hand-overs of a read.
 
 #include "ContainerBuilder.h"
 
@@ -12,12 +15,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -79,6 +85,31 @@ Pack& GetPack()
     return pack;
 }
 
+// One spinning thread per processor while it lives (none for busy 0).
+class BusyProcessors {
+public:
+    explicit BusyProcessors(bool busy)
+    {
+        const unsigned count = busy ? std::max(1u, std::thread::hardware_concurrency()) : 0u;
+        for (unsigned i = 0; i < count; ++i)
+            spinners_.emplace_back([this] {
+                uint64_t turns = 0;
+                while (!stop_.load(std::memory_order_relaxed))
+                    benchmark::DoNotOptimize(++turns);
+            });
+    }
+    ~BusyProcessors()
+    {
+        stop_.store(true);
+        for (std::thread& spinner : spinners_)
+            spinner.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> spinners_;
+};
+
 void BM_ContainerMountRead(benchmark::State& state)
 {
     Pack& pack = GetPack();
@@ -86,6 +117,7 @@ void BM_ContainerMountRead(benchmark::State& state)
         state.SkipWithError("no pack");
         return;
     }
+    const BusyProcessors busy(state.range(0) != 0);
     for (auto _ : state) {
         for (const std::string& name : pack.names) {
             FileReader reader(("common/" + name).c_str(), nullptr, nullptr);
@@ -96,7 +128,7 @@ void BM_ContainerMountRead(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kFileCount * int64_t(kFileBytes));
 }
-BENCHMARK(BM_ContainerMountRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContainerMountRead)->ArgName("busy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainRead(benchmark::State& state)
 {
@@ -105,6 +137,7 @@ void BM_PlainRead(benchmark::State& state)
         state.SkipWithError("no pack");
         return;
     }
+    const BusyProcessors busy(state.range(0) != 0);
     for (auto _ : state) {
         for (const std::string& name : pack.names) {
             const int descriptor = open((pack.root + "/cooked/" + name).c_str(), O_RDONLY | O_CLOEXEC);
@@ -124,6 +157,6 @@ void BM_PlainRead(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kFileCount * int64_t(kFileBytes));
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainRead)->ArgName("busy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
