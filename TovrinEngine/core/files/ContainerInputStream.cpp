@@ -24,7 +24,8 @@ ContainerFileReader::ContainerFileReader(int slot, int pair, const char* entryPa
     // and an entry of one or two blocks never uses the third buffer.
     if (total_ > 0) {
         const uint32_t bufferBytes = total_ < kBlockBytes ? total_ : kBlockBytes;
-        const uint32_t blocks = (total_ + kBlockBytes - 1) / kBlockBytes;
+        // Counted without rounding up past 4 GB: an index may give any length.
+        const uint32_t blocks = total_ / kBlockBytes + (total_ % kBlockBytes != 0 ? 1 : 0);
         const uint32_t used = blocks < kBufferCount ? blocks : kBufferCount;
         // The reads' status words lead the block, so that buffers left to
         // the reader thread take them along.

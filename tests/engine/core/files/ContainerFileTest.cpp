@@ -297,6 +297,32 @@ TEST_F(ContainerFileTest, AReadToTheEndDoesNotWaitForAReaderThreadThatIsHeldUp)
     EXPECT_EQ(ReadInPieces("common/" + name, 1u << 30), files_[name]);
 }
 
+// An index may give an entry any stored length: one just under 4 GB once
+// overflowed the count of the stream's read blocks, which left its first
+// reads without buffers. Its reads now fail as a short data file's do.
+TEST_F(ContainerFileTest, AnEntryOfNearlyFourGigabytesFailsItsReadsCleanly)
+{
+    ConsoleCapture console;
+    const std::string dataFile = scratch_ / "tiny.dat";
+    WriteHostFile(dataFile, MakeBytes(1000, 5));
+    const int descriptor = open(dataFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    ContainerIndexEntry entry;
+    entry.storedLength = 0xFFFFFFF0u;
+    entry.size = 0xFFFFFFF0u;
+    {
+        ContainerInputStream stream("Huge.bin", entry, CONTAINERCOMPRESSION_NONE, dataFile.c_str(), descriptor,
+                                    PhysicalFileReader::kNoSlot, 0);
+        ASSERT_TRUE(stream.IsValid());
+        EXPECT_EQ(stream.GetReader().GetReadsIssued(), 3u);
+        std::string bytes(200000, '\0');
+        EXPECT_FALSE(stream.Read(bytes.data(), 100));
+        EXPECT_FALSE(stream.Read(bytes.data(), uint32_t(bytes.size())));
+    }
+    close(descriptor);
+    EXPECT_TRUE(console.Contains("Huge.bin needs 32768 bytes at offset 0")) << console.Matching("needs");
+}
+
 TEST_F(ContainerFileTest, StreamsConsumedOutOfOrderGetTheirOwnBytes)
 {
     PackAndMount({});
