@@ -12,6 +12,12 @@
 
 // --- ContainerFileReader ----------------------------------------------------------------------
 
+// Queued on the reader thread and not filled yet.
+bool ContainerFileReader::IsInFlight(const Buffer& buffer)
+{
+    return buffer.pending && buffer.ticket != 0 && !gPhysicalFileReader.IsReadComplete(buffer.ticket);
+}
+
 ContainerFileReader::ContainerFileReader(int slot, int pair, const char* entryPath, const char* dataFile,
                                          int dataDescriptor, uint32_t offset, uint32_t length)
     : dataFile_(dataFile), offset_(offset), total_(length), dataDescriptor_(dataDescriptor), slot_(slot), pair_(pair)
@@ -42,7 +48,7 @@ ContainerFileReader::ContainerFileReader(int slot, int pair, const char* entryPa
 ContainerFileReader::~ContainerFileReader()
 {
     for (Buffer& buffer : buffers_) {
-        if (buffer.pending && buffer.ticket != 0 && !gPhysicalFileReader.IsReadComplete(buffer.ticket)) {
+        if (IsInFlight(buffer)) {
             gConsole.PrintWarningf(CHANNEL_DATA, "Incorrect usage of container file reader is causing delay. File: %s",
                                    path_);
             gPhysicalFileReader.WaitForRead(buffer.ticket);
@@ -147,7 +153,7 @@ void ContainerFileReader::ConsumeDirect(uint32_t n)
 bool ContainerFileReader::AreBlocksFilled() const
 {
     for (const Buffer& buffer : buffers_) {
-        if (buffer.pending && buffer.ticket != 0 && !gPhysicalFileReader.IsReadComplete(buffer.ticket))
+        if (IsInFlight(buffer))
             return false;
     }
     return true;
@@ -157,7 +163,7 @@ bool ContainerFileReader::ReadAheadAndLeaveBlocks(uint8_t* out, uint32_t n)
 {
     const uint32_t fileOffset = offset_ + consumed_;
     for (Buffer& buffer : buffers_)
-        if (buffer.pending && buffer.ticket != 0 && !gPhysicalFileReader.IsReadComplete(buffer.ticket))
+        if (IsInFlight(buffer))
             gPhysicalFileReader.WithdrawRead(buffer.status);
     gPhysicalFileReader.FreeAfterQueuedReads(storage_);
     storage_ = nullptr;

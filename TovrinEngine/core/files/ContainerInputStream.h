@@ -91,6 +91,7 @@ private:
 
     static constexpr size_t kStatusBytes = 16;
 
+    static bool IsInFlight(const Buffer& buffer);
     void IssueReads();
     void ReportShortRead(uint32_t requested, uint32_t fileOffset);
 
