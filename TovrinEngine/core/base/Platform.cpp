@@ -60,10 +60,15 @@ void InitializePlatform(const char* bundlePath)
         gSystemMemoryMB = MeasureSystemMemoryMB();
         Time::InitializeTimebase();
     }
+    char folder[sizeof(gBundlePath)];
     if (bundlePath && *bundlePath)
-        CopyCut(gBundlePath, sizeof(gBundlePath), bundlePath, std::strlen(bundlePath));
+        CopyCut(folder, sizeof(folder), bundlePath, std::strlen(bundlePath));
     else
-        FindExecutableFolder(gBundlePath, sizeof(gBundlePath));
+        FindExecutableFolder(folder, sizeof(folder));
+    // The engine starts the platform again on its application thread while
+    // the main thread reads the folder: the same folder is not written again.
+    if (std::strcmp(folder, gBundlePath) != 0)
+        std::memcpy(gBundlePath, folder, sizeof(gBundlePath));
     // The program's own read-only files; kept when the platform is started again.
     if (!FileSystem::FindMount("locals"))
         FileSystem::MountDirectory("locals", gBundlePath);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 TEST(TimeTest, ConversionsOfOneSecond)
 {
@@ -64,4 +66,25 @@ TEST(PlatformTest, InitializeRecordsBundleAndMainThread)
     EXPECT_GT(GetSystemMemoryMB(), 0u);
     InitializePlatform(nullptr);
     EXPECT_FALSE(std::string(GetBundlePath()).empty());
+}
+
+// The engine starts the platform again on its application thread with the
+// folder the shell gave it, while the main thread goes on reading that
+// folder: the thread sanitizer stage finds a write here.
+TEST(PlatformTest, AStartOnAnotherThreadWithTheSameFolderLeavesReadersAlone)
+{
+    InitializePlatform("/tmp/bundle-again");
+    std::atomic<bool> started{false};
+    std::thread engine([&started] {
+        started.store(true);
+        for (int i = 0; i < 200; ++i)
+            InitializePlatform("/tmp/bundle-again");
+    });
+    while (!started.load()) {}
+    std::string seen;
+    for (int i = 0; i < 200; ++i)
+        seen = GetBundlePath();
+    engine.join();
+    EXPECT_EQ(seen, "/tmp/bundle-again");
+    EXPECT_STREQ(GetBundlePath(), "/tmp/bundle-again");
 }
