@@ -500,8 +500,9 @@ void WriteToStandardError(const char* text)
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
 }
 
-// A fault (a bad address, an illegal instruction, an arithmetic trap) ends
-// the run as it would anyway, with the signal's status, but first leaves on
+// A fault (a bad address, an illegal instruction, an arithmetic trap, an
+// abort: the C library stops the program when it finds its heap damaged)
+// ends the run as it would anyway, with the signal's status, but first leaves on
 // standard error the signal, the thread it hit and the call stack
 // (module+offset frames: `addr2line -f -C -e build/game/tessary OFFSET`).
 // Log lines the console's thread had not written yet are lost with the
@@ -511,10 +512,11 @@ extern "C" void OnFaultSignal(int number)
     char thread[17] = {};
     prctl(PR_GET_NAME, thread, 0, 0, 0);
     char line[160];
-    const char* name = number == SIGSEGV  ? "SIGSEGV"
-                       : number == SIGBUS ? "SIGBUS"
-                       : number == SIGILL ? "SIGILL"
-                                          : "SIGFPE";
+    const char* name = number == SIGSEGV   ? "SIGSEGV"
+                       : number == SIGBUS  ? "SIGBUS"
+                       : number == SIGILL  ? "SIGILL"
+                       : number == SIGABRT ? "SIGABRT"
+                                           : "SIGFPE";
     std::snprintf(line, sizeof(line), "tessary: crashed with %s on the thread \"%s\"; its call stack:\n", name, thread);
     WriteToStandardError(line);
     void* frames[64];
@@ -536,7 +538,7 @@ void InstallFaultReport()
     action.sa_handler = OnFaultSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+    for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         sigaction(number, &action, nullptr);
 }
 

@@ -157,16 +157,22 @@ pid=
 grep -q "AppShell: termination requested" "$work/hup.txt" || fail "SIGHUP: no termination line"
 grep -q "TovrinEngine closed" "$work/hup.txt" || fail "SIGHUP: the engine did not shut down"
 
-# A fault (here SIGSEGV sent from outside) still ends the run with the
-# signal's status, after a report of the signal, the thread and the stack.
-start_long_run "$work/segv.txt" "$work/segv-out.txt"
-kill -SEGV "$pid"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 139 ] || fail "SIGSEGV: tessary exited with status $status (expected 139)"
-grep -q '^tessary: crashed with SIGSEGV on the thread "' "$work/segv-out.txt" || fail "SIGSEGV: no crash report"
-grep -q 'tessary(+0x[0-9a-f]*)' "$work/segv-out.txt" || fail "SIGSEGV: the report has no frame of the game"
+# A fault (here SIGSEGV sent from outside) or an abort (the C library's
+# answer to a damaged heap) still ends the run with the signal's status,
+# after a report of the signal, the thread and the stack.
+for fault in SEGV:139 ABRT:134; do
+    signal=${fault%%:*}
+    expected=${fault##*:}
+    start_long_run "$work/$signal.txt" "$work/$signal-out.txt"
+    kill -"$signal" "$pid"
+    status=0
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" -eq "$expected" ] || fail "SIG$signal: tessary exited with status $status (expected $expected)"
+    grep -q "^tessary: crashed with SIG$signal on the thread \"" "$work/$signal-out.txt" ||
+        fail "SIG$signal: no crash report"
+    grep -q 'tessary(+0x[0-9a-f]*)' "$work/$signal-out.txt" || fail "SIG$signal: the report has no frame of the game"
+done
 
 # The console read by `head -1`: once head has gone, the game's lines meet a
 # closed pipe. It plays its frames to the end and says so in its log file.
