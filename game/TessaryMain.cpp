@@ -500,6 +500,15 @@ void WriteToStandardError(const char* text)
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
 }
 
+// The signals the fault report below covers, with the names it prints.
+struct FaultSignal {
+    int number;
+    const char* name;
+};
+constexpr FaultSignal kFaultSignals[] = {
+    {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGILL, "SIGILL"}, {SIGFPE, "SIGFPE"}, {SIGABRT, "SIGABRT"},
+};
+
 // A fault (a bad address, an illegal instruction, an arithmetic trap, an
 // abort: the C library stops the program when it finds its heap damaged)
 // ends the run as it would anyway, with the signal's status, but first leaves on
@@ -512,11 +521,10 @@ extern "C" void OnFaultSignal(int number)
     char thread[17] = {};
     prctl(PR_GET_NAME, thread, 0, 0, 0);
     char line[160];
-    const char* name = number == SIGSEGV   ? "SIGSEGV"
-                       : number == SIGBUS  ? "SIGBUS"
-                       : number == SIGILL  ? "SIGILL"
-                       : number == SIGABRT ? "SIGABRT"
-                                           : "SIGFPE";
+    const char* name = "a signal";
+    for (const FaultSignal& fault : kFaultSignals)
+        if (fault.number == number)
+            name = fault.name;
     std::snprintf(line, sizeof(line), "tessary: crashed with %s on the thread \"%s\"; its call stack:\n", name, thread);
     WriteToStandardError(line);
     void* frames[64];
@@ -538,8 +546,8 @@ void InstallFaultReport()
     action.sa_handler = OnFaultSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
-        sigaction(number, &action, nullptr);
+    for (const FaultSignal& fault : kFaultSignals)
+        sigaction(fault.number, &action, nullptr);
 }
 
 // SIGINT, SIGTERM and SIGHUP end the run; a write to a closed pipe or past a
